@@ -50,14 +50,13 @@ void D88Image::clearSelection() {
 
 bool D88Image::open(const char* path) {
   closeImage();
+  // Whatever was selected belonged to a file that is closed now, also when no new file is named
+  // or the new one fails to open.
+  clearSelection();
   if (path == nullptr) {
     numDisks = 0;
-    currentIndex = -1;
-    media = -1;
     return true;
   }
-  // Whatever was selected belonged to a file that is closed now, even when this one fails to open.
-  clearSelection();
   imageFile = openForReading(path);
   if (imageFile == nullptr) return false;
   // The read-ahead window is the buffer: the stream itself reads straight into it.

@@ -55,7 +55,7 @@ public:
   // Opens `path` read-only in binary mode and indexes its disk images. True when the file
   // opened, whatever number of images it holds (0 included). False when it cannot be opened; the
   // reader then has no file. A file already open is closed first and the selection cleared.
-  // With a null path: closes the file, forgets the disks and yields true.
+  // With a null path: closes the file, forgets the disks and the selection, and yields true.
   bool open(const char* path);
 
   // Number of disk images found by the last successful open, 0 to 64.

@@ -443,11 +443,13 @@ TEST(D88ImageOpenTest, NullPathClosesTheFile) {
   D88Image image;
   ASSERT_TRUE(image.open(imageFile(dir, {disk, disk}).c_str()));
   ASSERT_TRUE(image.selectDisk(1));
+  ASSERT_STREQ(image.diskName(), "NULL");
   EXPECT_TRUE(image.open(nullptr));
   EXPECT_EQ(openDescriptors(), descriptors);
   EXPECT_EQ(image.diskCount(), 0);
   EXPECT_EQ(image.currentDisk(), -1);
   EXPECT_EQ(image.mediaType(), -1);
+  EXPECT_STREQ(image.diskName(), "");
   EXPECT_FALSE(image.selectDisk(0));
   expectNothingReads(image, 0);
   EXPECT_TRUE(image.open(nullptr)); // with no file open as well
