@@ -9,7 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   enterEmptyScratch();
   D88Image image;
   if (!image.open(path)) __builtin_trap();
-  for (int i = 0; i < image.diskCount(); ++i)
-    (void)extractBlockDisk(image, i);
+  for (int i = 0; i < image.diskCount(); ++i) {
+    (void)image.selectDisk(i);
+    image.setSectorRange(kBlockFirstSector, kBlockLastSector);
+    (void)extractBlockDisk(image);
+  }
   return 0;
 }

@@ -12,8 +12,6 @@ namespace {
 
 // Geometry of a block volume; nothing of it is read from the disk.
 constexpr int kSizeCode = 3; // 1024-byte sectors
-constexpr int kFirstSector = 1;
-constexpr int kLastSector = 5;
 constexpr int kFirstVolumeTrack = 2;
 constexpr int kSectorsPerBlock = 2;
 constexpr int kBlockSize = 2048;
@@ -23,7 +21,6 @@ constexpr int kDirectoryEntries = 128;
 constexpr int kEntrySize = 32;
 constexpr int kFolderDigitOffset = 10; // byte of entry 0 that numbers the disk folder
 
-constexpr char kUsage[] = "Usage: d88cpm image\n";
 // ディスク %d 枚目はミッドガルツまたはガウディのディスクではないようです.\n
 constexpr char kNotBlockVolume[] =
     "\x83"
@@ -110,43 +107,23 @@ void cpmFileName(const CpmDirEntry& entry, char (&out)[kCpmNameSize]) {
 
 void blockPosition(std::uint8_t block, int& track, int& sector) {
   const int volumeSector = kSectorsPerBlock * block;
-  track = kFirstVolumeTrack + volumeSector / kLastSector;
-  sector = volumeSector % kLastSector + kFirstSector;
+  track = kFirstVolumeTrack + volumeSector / kBlockLastSector;
+  sector = volumeSector % kBlockLastSector + kBlockFirstSector;
 }
 
-bool extractBlockDisk(D88Image& image, int index) {
-  (void)image.selectDisk(index);
-  image.setSectorRange(kFirstSector, kLastSector);
+bool extractBlockDisk(D88Image& image) {
+  const int number = image.currentDisk() + 1; // the messages count disks from 1
   std::memset(directoryBuffer, 0, sizeof directoryBuffer);
   (void)image.readSectors(kFirstVolumeTrack, kFirstVolumeTrack / 2, kFirstVolumeTrack % 2,
-                          kFirstSector, kSizeCode, directoryBuffer, kDirectorySize);
+                          kBlockFirstSector, kSizeCode, directoryBuffer, kDirectorySize);
   if (!isBlockVolume(directoryBuffer)) {
-    reportError(kNotBlockVolume, index + 1);
+    reportError(kNotBlockVolume, number);
     return true;
   }
-  std::printf(kExtracting, index + 1);
+  std::printf(kExtracting, number);
 
   char folder[kFolderNameSize];
   std::snprintf(folder, sizeof folder, "DISK%02d", directoryBuffer[kFolderDigitOffset] - '0');
   makeFolder(folder); // an existing folder is used as it is
   return extractEntries(image, folder);
-}
-
-int runBlockTool(int argc, char** argv) {
-  prepareConsole();
-  if (argc != 2) {
-    std::fputs(kUsage, stderr);
-    return 1;
-  }
-  D88Image image;
-  if (!image.open(argv[1])) {
-    reportError(kCannotOpenImage);
-    return 1;
-  }
-  bool allWritten = true;
-  const int diskCount = image.diskCount();
-  for (int i = 0; i < diskCount; ++i) {
-    if (!extractBlockDisk(image, i)) allWritten = false;
-  }
-  return allWritten ? 0 : 1;
 }

@@ -52,14 +52,16 @@ void cpmFileName(const CpmDirEntry& entry, char (&out)[kCpmNameSize]);
 // Where block b begins: track index and sector number.
 void blockPosition(std::uint8_t block, int& track, int& sector);
 
-// One disk of the image: selects disk `index`, reads its directory, and when it is a block
-// volume prints the extraction line, makes its folder "DISK%02d" and writes its files there;
-// otherwise reports it as not recognised. False when a file could not be written.
-bool extractBlockDisk(D88Image& image, int index);
+// Sector numbers of a track on a block volume: a run goes on at sector 1 of the next track
+// index after sector 5. The caller sets them on the reader before extractBlockDisk.
+constexpr int kBlockFirstSector = 1;
+constexpr int kBlockLastSector = 5;
 
-// The d88cpm program: usage check, open, and every disk of the image in turn. Yields the exit
-// status: 1 for a wrong argument count, an image that cannot be opened, or a file that could not
-// be written (after the last disk); 0 otherwise.
-int runBlockTool(int argc, char** argv);
+// One disk of the image, already selected on `image` with the sector range above: reads its
+// directory, and when it is a block volume prints the extraction line, makes its folder
+// "DISK%02d" and writes its files there; otherwise reports it as not recognised. Disks are
+// numbered in the messages from 1, after image.currentDisk(). False when a file could not be
+// written.
+bool extractBlockDisk(D88Image& image);
 
 #endif

@@ -1,3 +1,38 @@
-#include "blockvolume.h"
+// d88cpm: the command line and the loop over the disks of the image. Block volumes have their own
+// frame, simpler than the walk d88vol and d88fat share: one argument, no folder changes, and a
+// folder per disk that the volume itself names.
+#include <cstdio>
 
-int main(int argc, char** argv) { return runBlockTool(argc, argv); }
+#include "blockvolume.h"
+#include "console.h"
+#include "d88image.h"
+#include "messages.h"
+
+namespace {
+
+constexpr char kUsage[] = "Usage: d88cpm image\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+  prepareConsole();
+  if (argc != 2) {
+    std::fputs(kUsage, stderr);
+    return 1;
+  }
+  // The reader lives in main: every return from it closes the image.
+  D88Image image;
+  if (!image.open(argv[1])) {
+    reportError(kCannotOpenImage);
+    return 1;
+  }
+  bool allWritten = true;
+  const int diskCount = image.diskCount();
+  for (int i = 0; i < diskCount; ++i) {
+    (void)image.selectDisk(i); // an index below diskCount always selects
+    image.setSectorRange(kBlockFirstSector, kBlockLastSector);
+    if (!extractBlockDisk(image)) allWritten = false;
+  }
+  // A file that could not be written turns the status once every disk has been visited.
+  return allWritten ? 0 : 1;
+}
