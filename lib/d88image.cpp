@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "byteorder.h"
-#include "hostfs.h"
 
 namespace {
 
@@ -27,18 +26,10 @@ constexpr std::uint32_t kMaxHeld = INT32_MAX;
 } // namespace
 
 D88Image::D88Image()
-    : imageFile(nullptr), currentIndex(-1), numDisks(0), firstSector(1), lastSector(16),
-      diskOffsets(), diskSize(0), diskOffset(-1), trackOffsets(), media(-1), nameText(),
-      streamPosition(0), seekAnchor(-1), windowStart(-1), windowLength(0), window() {}
+    : currentIndex(-1), numDisks(0), firstSector(1), lastSector(16), diskOffsets(), diskSize(0),
+      diskOffset(-1), trackOffsets(), media(-1), nameText() {}
 
-D88Image::~D88Image() { closeImage(); }
-
-void D88Image::closeImage() {
-  if (imageFile != nullptr) std::fclose(imageFile);
-  imageFile = nullptr;
-  windowStart = -1;
-  windowLength = 0;
-}
+D88Image::~D88Image() = default;
 
 void D88Image::clearSelection() {
   diskOffset = -1;
@@ -49,7 +40,7 @@ void D88Image::clearSelection() {
 }
 
 bool D88Image::open(const char* path) {
-  closeImage();
+  imageFile.close();
   // Whatever was selected belonged to a file that is closed now, also when no new file is named
   // or the new one fails to open.
   clearSelection();
@@ -57,11 +48,7 @@ bool D88Image::open(const char* path) {
     numDisks = 0;
     return true;
   }
-  imageFile = openForReading(path);
-  if (imageFile == nullptr) return false;
-  // The read-ahead window is the buffer: the stream itself reads straight into it.
-  (void)std::setvbuf(imageFile, nullptr, _IONBF, 0);
-  streamPosition = 0;
+  if (!imageFile.open(path)) return false;
 
   // The scan: disk k + 1 starts where disk k's size says it ends. Any 688 bytes at a chained
   // offset count as a disk; a size of 0 counts the same header again up to the limit.
@@ -70,8 +57,8 @@ bool D88Image::open(const char* path) {
   while (numDisks < kMaxDisks) {
     diskOffsets[numDisks] = static_cast<std::int32_t>(offset);
     std::uint8_t header[kDiskHeaderSize];
-    std::int32_t got = 0;
-    if (!seekTo(offset) || !readBytes(header, kDiskHeaderSize, got)) break;
+    if (!imageFile.seekTo(offset) || imageFile.read(header, kDiskHeaderSize) < kDiskHeaderSize)
+      break;
     ++numDisks;
     offset += le32(header + kDiskSizeOffset);
     // The next image would lie beyond what a signed 32-bit offset can hold.
@@ -81,15 +68,14 @@ bool D88Image::open(const char* path) {
 }
 
 bool D88Image::selectDisk(std::int32_t index) {
-  if (imageFile == nullptr) return false;
+  if (!imageFile.isOpen()) return false;
   clearSelection();
   if (index < 0 || index >= numDisks) return false;
 
   // The scan read this header whole; should the file have shrunk since, the bytes not read
   // count as zero (absent tracks, empty name).
   std::uint8_t header[kDiskHeaderSize] = {};
-  std::int32_t got = 0;
-  if (seekTo(diskOffsets[index])) (void)readBytes(header, kDiskHeaderSize, got);
+  if (imageFile.seekTo(diskOffsets[index])) (void)imageFile.read(header, kDiskHeaderSize);
   diskOffset = diskOffsets[index];
   for (int t = 0; t < kTrackCount; ++t) {
     std::uint32_t entry = le32(header + kTrackTableOffset + 4 * t);
@@ -116,58 +102,10 @@ void D88Image::setSectorRange(std::int32_t first, std::int32_t last) {
 }
 
 bool D88Image::seekTrack(std::int32_t track) {
-  if (imageFile == nullptr || track < 0 || track >= kTrackCount) return false;
+  if (!imageFile.isOpen() || track < 0 || track >= kTrackCount) return false;
   std::int32_t entry = trackOffsets[track];
   if (entry == 0 || entry > diskSize) return false;
-  return seekTo(static_cast<std::int64_t>(diskOffset) + entry);
-}
-
-bool D88Image::seekTo(std::int64_t position) {
-  streamPosition = position;
-  seekAnchor = position;
-  return position >= 0;
-}
-
-bool D88Image::fillWindow() {
-  // Windows start on half-window boundaries, at or before the last place sought (a track's first
-  // record) while the read is still within a window's reach of it: a track of up to half a window
-  // then stays in one window however often it is walked again.
-  constexpr std::int64_t kStep = kWindowSize / 2;
-  std::int64_t start = streamPosition - streamPosition % kStep;
-  const std::int64_t anchorStart = seekAnchor - seekAnchor % kStep;
-  if (seekAnchor >= 0 && seekAnchor <= streamPosition &&
-      streamPosition < anchorStart + kWindowSize) {
-    start = anchorStart;
-  }
-  windowStart = -1;
-  windowLength = 0;
-  if (!seekFile(imageFile, start)) return false;
-  windowLength = static_cast<std::int32_t>(std::fread(window, 1, sizeof window, imageFile));
-  windowStart = start;
-  return streamPosition < windowStart + windowLength;
-}
-
-bool D88Image::readBytes(std::uint8_t* dest, std::int32_t length, std::int32_t& got) {
-  got = 0;
-  while (got < length) {
-    const bool inWindow = windowStart >= 0 && streamPosition >= windowStart &&
-                          streamPosition < windowStart + windowLength;
-    if (!inWindow && !fillWindow()) break; // the end of the file
-    const std::int64_t available = windowStart + windowLength - streamPosition;
-    const std::int32_t chunk =
-        available < length - got ? static_cast<std::int32_t>(available) : length - got;
-    std::memcpy(dest + got, window + (streamPosition - windowStart),
-                static_cast<std::size_t>(chunk));
-    got += chunk;
-    streamPosition += chunk;
-  }
-  return got == length;
-}
-
-bool D88Image::skipBytes(std::int32_t length) {
-  // Past the end of the file the next read comes back short and ends the walk.
-  streamPosition += length;
-  return true;
+  return imageFile.seekTo(static_cast<std::int64_t>(diskOffset) + entry);
 }
 
 std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32_t h,
@@ -176,20 +114,18 @@ std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32
   if (maxLength < 0 || !seekTrack(track)) return 0;
   for (std::int32_t k = 0; k < kMaxTrackRecords; ++k) {
     std::uint8_t header[kSectorHeaderSize];
-    std::int32_t got = 0;
     // A header cut off by the end of the file is never interpreted: the walk ends as not found.
-    if (!readBytes(header, kSectorHeaderSize, got)) return 0;
+    if (imageFile.read(header, kSectorHeaderSize) < kSectorHeaderSize) return 0;
     std::int32_t count = le16(header + kRecordCount);
     std::int32_t length = le16(header + kRecordDataLength);
     if (count == 0) return 0;
     if (header[kRecordC] == c && header[kRecordH] == h && header[kRecordR] == r &&
         header[kRecordN] == n) {
       std::int32_t wanted = length < maxLength ? length : maxLength;
-      (void)readBytes(dest, wanted, got); // data cut off by the end of the file: what was there
-      return got;
+      return imageFile.read(dest, wanted); // data cut off by the end of the file: what was there
     }
-    // Past the end of the file a skip fails, and the walk ends there.
-    if (!skipBytes(length)) return 0;
+    // Past the end of the file the next header read comes back short and ends the walk.
+    imageFile.skip(length);
     if (k == count - 1) return 0;
   }
   return 0;
@@ -227,14 +163,13 @@ std::int32_t D88Image::readSectorIds(std::int32_t track, std::uint8_t* dest, std
   std::int32_t written = 0;
   for (std::int32_t k = 0; k < kMaxTrackRecords && length - written >= 4; ++k) {
     std::uint8_t header[kSectorHeaderSize];
-    std::int32_t got = 0;
-    if (!readBytes(header, kSectorHeaderSize, got)) break;
+    if (imageFile.read(header, kSectorHeaderSize) < kSectorHeaderSize) break;
     std::int32_t count = le16(header + kRecordCount);
     // A count of 0 ends the track, as it does for readSector.
     if (count == 0) break;
     std::memcpy(dest + written, header, 4);
     written += 4;
-    if (!skipBytes(le16(header + kRecordDataLength))) break;
+    imageFile.skip(le16(header + kRecordDataLength));
     if (k == count - 1) break;
   }
   return written;

@@ -1,0 +1,70 @@
+#include "imagestream.h"
+
+#include <cstring>
+
+#include "hostfs.h"
+
+ImageStream::ImageStream()
+    : file(nullptr), position(0), anchor(-1), windowStart(-1), windowLength(0), window() {}
+
+ImageStream::~ImageStream() { close(); }
+
+bool ImageStream::open(const char* path) {
+  close();
+  file = openForReading(path);
+  if (file == nullptr) return false;
+  // The window is the buffer: the file stream reads straight into it.
+  (void)std::setvbuf(file, nullptr, _IONBF, 0);
+  position = 0;
+  anchor = -1;
+  return true;
+}
+
+void ImageStream::close() {
+  if (file != nullptr) std::fclose(file);
+  file = nullptr;
+  windowStart = -1;
+  windowLength = 0;
+}
+
+bool ImageStream::seekTo(std::int64_t where) {
+  position = where;
+  anchor = where;
+  return where >= 0;
+}
+
+void ImageStream::skip(std::int32_t length) { position += length; }
+
+bool ImageStream::fillWindow() {
+  // Windows start on half-window boundaries, at or before the last place sought (a track's first
+  // record) while the read is still within a window's reach of it: a track of up to half a window
+  // then stays in one window however often it is walked again.
+  constexpr std::int64_t kStep = kWindowSize / 2;
+  std::int64_t start = position - position % kStep;
+  const std::int64_t anchorStart = anchor - anchor % kStep;
+  if (anchor >= 0 && anchor <= position && position < anchorStart + kWindowSize) {
+    start = anchorStart;
+  }
+  windowStart = -1;
+  windowLength = 0;
+  if (file == nullptr || position < 0 || !seekFile(file, start)) return false;
+  windowLength = static_cast<std::int32_t>(std::fread(window, 1, sizeof window, file));
+  windowStart = start;
+  return position < windowStart + windowLength;
+}
+
+std::int32_t ImageStream::read(std::uint8_t* dest, std::int32_t length) {
+  std::int32_t got = 0;
+  while (got < length) {
+    const bool inWindow =
+        windowStart >= 0 && position >= windowStart && position < windowStart + windowLength;
+    if (!inWindow && !fillWindow()) break; // the end of the file
+    const std::int64_t available = windowStart + windowLength - position;
+    const std::int32_t chunk =
+        available < length - got ? static_cast<std::int32_t>(available) : length - got;
+    std::memcpy(dest + got, window + (position - windowStart), static_cast<std::size_t>(chunk));
+    got += chunk;
+    position += chunk;
+  }
+  return got;
+}

@@ -1,0 +1,51 @@
+// ImageStream: the image file as the reader walks it, through a read-ahead window.
+//
+// Walking a track goes forward from its first record, and every search walks the track again
+// from there. The stream reads the file in windows of 64 KiB that start on a 32 KiB boundary at
+// or before the last place sought, so a track of up to 32 KiB stays in one window however often
+// it is walked again, and the walk costs no call to the system. Seeking and skipping only move
+// the position; a read past the end of the file comes back short.
+#ifndef D88_IMAGESTREAM_H
+#define D88_IMAGESTREAM_H
+
+#include <cstdint>
+#include <cstdio>
+
+class ImageStream {
+public:
+  ImageStream();
+  // Closes the file if one is open.
+  ~ImageStream();
+  ImageStream(const ImageStream&) = delete;
+  ImageStream& operator=(const ImageStream&) = delete;
+
+  // Opens `path` read-only in binary mode, closing a file that was open; false when it cannot be
+  // opened (no file is open then).
+  bool open(const char* path);
+  void close();
+  bool isOpen() const { return file != nullptr; }
+
+  // Moves to `position` bytes from the start of the file; the next read starts there. False for
+  // a negative position, which no read can start at.
+  bool seekTo(std::int64_t position);
+  // Moves `length` bytes forward. Past the end of the file the next read comes back short.
+  void skip(std::int32_t length);
+  // Copies up to `length` bytes from the position on into dest and moves past them. Yields the
+  // number of bytes copied: `length`, or fewer where the file ends.
+  std::int32_t read(std::uint8_t* dest, std::int32_t length);
+
+private:
+  // Loads the window that holds the position; false when the position lies at or past the end
+  // of the file.
+  bool fillWindow();
+
+  static constexpr std::int32_t kWindowSize = 65536;
+  std::FILE* file;
+  std::int64_t position;     // where the next read starts
+  std::int64_t anchor;       // the last position sought; -1 before the first seek
+  std::int64_t windowStart;  // file offset of window[0]; -1 when it holds nothing
+  std::int32_t windowLength; // bytes of the file in the window
+  std::uint8_t window[kWindowSize];
+};
+
+#endif
