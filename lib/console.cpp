@@ -3,17 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "hostfs.h"
 
-void prepareConsole() {
-#ifdef _WIN32
-  (void)_setmode(_fileno(stdout), _O_BINARY);
-  (void)_setmode(_fileno(stderr), _O_BINARY);
-#endif
-}
+void prepareConsole() { prepareConsoleStreams(); }
 
 void reportError(const char* format, ...) {
   std::fflush(stdout);

@@ -1,6 +1,7 @@
-// The host file system as the tools use it: the rule that makes a stored name safe to create,
-// and the few host calls (open the image, make and enter a folder, create-write-close, set a
-// file's times). This is the only place that knows POSIX from Windows spellings.
+// The host as the tools use it: the rule that makes a stored name safe to create, and the few
+// host calls (binary console streams, open the image, make and enter a folder,
+// create-write-close, set a file's times). This and its two implementations, hostfs_posix.cpp
+// and hostfs_windows.cpp, are the only places that know POSIX from Windows spellings.
 //
 // Names are raw bytes (Shift-JIS on the disks): no case change and no character-set conversion;
 // on Windows they go to the narrow (code-page) calls, which read them as code page 932 on a
@@ -19,6 +20,10 @@
 // Windows also "\" where it is not the second byte of a double-byte character, and ":", which
 // would name a drive or a stream there.
 void hostFileName(const char* stored, char* host);
+
+// Makes standard output and standard error write bytes as they are (on Windows they would turn
+// "\n" into "\r\n").
+void prepareConsoleStreams();
 
 // Opens `path` for binary reading; null when it cannot be opened.
 std::FILE* openForReading(const char* path);
