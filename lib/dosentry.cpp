@@ -17,6 +17,9 @@ constexpr std::size_t kDateOffset = 24;
 constexpr std::size_t kStartOffset = 26;
 constexpr std::size_t kSizeOffset = 28;
 
+constexpr int kDosEpochYear = 1980; // year 0 of the packed date
+constexpr int kTmEpochYear = 1900;  // year 0 of std::tm
+
 struct AttributeLetter {
   std::uint8_t bit;
   const char* text;
@@ -49,7 +52,7 @@ DosDateTime decodeDosDateTime(const DosDirEntry& entry) {
   when.hour = entry.time >> 11;
   when.minute = (entry.time & 0x07E0) >> 5;
   when.second = (entry.time & 0x001F) * 2;
-  when.year = (entry.date >> 9) + 1980;
+  when.year = (entry.date >> 9) + kDosEpochYear;
   when.month = (entry.date & 0x01E0) >> 5;
   when.day = entry.date & 0x001F;
   return when;
@@ -65,7 +68,7 @@ bool isExtractable(std::uint8_t attr) { return (attr & (Volume | Directory)) == 
 
 std::time_t fileStamp(const DosDateTime& when) {
   std::tm local = {};
-  local.tm_year = when.year - 1900;
+  local.tm_year = when.year - kTmEpochYear;
   local.tm_mon = when.month - 1;
   local.tm_mday = when.day;
   local.tm_hour = when.hour;

@@ -58,9 +58,8 @@ struct DosDateTime {
 // Reads the entry from its 32 bytes on the disk.
 DosDirEntry readDosDirEntry(const std::uint8_t* bytes);
 
-// The name as stored: base name up to its first blank, then "." and the extension up to its
-// first blank unless the extension starts with a blank. A zero byte ends the name where it
-// stands. `out` receives 0 to 12 bytes and a terminating zero; no byte is changed.
+// The name as stored, by the blank-padded name rule of paddedname.h: `out` receives 0 to 12
+// bytes and a terminating zero.
 void dosFileName(const DosDirEntry& entry, char (&out)[kDosNameBuffer]);
 
 DosDateTime decodeDosDateTime(const DosDirEntry& entry);

@@ -20,6 +20,18 @@ constexpr int kDirectorySize = 4096;
 constexpr int kDirectoryEntries = 128;
 constexpr int kEntrySize = 32;
 constexpr int kFolderDigitOffset = 10; // byte of entry 0 that numbers the disk folder
+// Room for the 16 blocks of the largest file twice over; a file uses at most the first 32768.
+constexpr int kDataBufferSize = 65536;
+
+// CpmDirEntry fields, by their byte in the entry.
+constexpr int kUserOffset = 0;
+constexpr int kNameOffset = 1;
+constexpr int kExtOffset = 9;
+constexpr int kExtentOffset = 12;
+constexpr int kS1Offset = 13;
+constexpr int kS2Offset = 14;
+constexpr int kRecordCountOffset = 15;
+constexpr int kBlocksOffset = 16;
 
 // ディスク %d 枚目はミッドガルツまたはガウディのディスクではないようです.\n
 constexpr char kNotBlockVolume[] =
@@ -44,11 +56,11 @@ constexpr char kExtracting[] = "\x83"
 // Zero at start; the directory is cleared before each read, the data buffer never: a block that
 // cannot be read leaves there what an earlier file put at that offset.
 std::uint8_t directoryBuffer[kDirectorySize];
-std::uint8_t dataBuffer[65536];
+std::uint8_t dataBuffer[kDataBufferSize];
 
 // Entry 0 of a block volume belongs to user 0, has a name, and s1 0.
 bool isBlockVolume(const std::uint8_t* directory) {
-  return directory[0] == 0 && directory[1] != 0 && directory[13] == 0;
+  return directory[kUserOffset] == 0 && directory[kNameOffset] != 0 && directory[kS1Offset] == 0;
 }
 
 // Extracts every file of the recognised disk into `folder`. False when a file could not be
@@ -90,14 +102,14 @@ bool extractEntries(D88Image& image, const char* folder) {
 
 CpmDirEntry readCpmDirEntry(const std::uint8_t* bytes) {
   CpmDirEntry entry;
-  entry.user = bytes[0];
-  std::memcpy(entry.name, bytes + 1, sizeof entry.name);
-  std::memcpy(entry.ext, bytes + 9, sizeof entry.ext);
-  entry.extent = bytes[12];
-  entry.s1 = bytes[13];
-  entry.s2 = bytes[14];
-  entry.recordCount = bytes[15];
-  std::memcpy(entry.blocks, bytes + 16, sizeof entry.blocks);
+  entry.user = bytes[kUserOffset];
+  std::memcpy(entry.name, bytes + kNameOffset, sizeof entry.name);
+  std::memcpy(entry.ext, bytes + kExtOffset, sizeof entry.ext);
+  entry.extent = bytes[kExtentOffset];
+  entry.s1 = bytes[kS1Offset];
+  entry.s2 = bytes[kS2Offset];
+  entry.recordCount = bytes[kRecordCountOffset];
+  std::memcpy(entry.blocks, bytes + kBlocksOffset, sizeof entry.blocks);
   return entry;
 }
 

@@ -45,8 +45,8 @@ constexpr std::size_t kOutputPathSize = 32;
 
 CpmDirEntry readCpmDirEntry(const std::uint8_t* bytes);
 
-// The name as stored: base name up to its first blank, then "." and the extension up to its
-// first blank unless the extension starts with a blank. A zero byte ends the name there.
+// The name as stored, by the blank-padded name rule of paddedname.h: `out` receives 0 to 12
+// bytes and a terminating zero.
 void cpmFileName(const CpmDirEntry& entry, char (&out)[kCpmNameSize]);
 
 // Where block b begins: track index and sector number.

@@ -19,7 +19,10 @@ constexpr int kDirectoryTrack = 1;
 constexpr int kDirectorySector = 6;
 constexpr int kDirectoryEntries = 192;
 constexpr int kDirectorySize = kDirectoryEntries * 32;
-constexpr int kDiskBufferSize = 154 * kTrackSize;
+// One slot per track index up to 153 and one more that is never loaded: clusters 1223 to 1230
+// lie there and read as zero bytes.
+constexpr int kBufferTracks = 154;
+constexpr int kDiskBufferSize = kBufferTracks * kTrackSize;
 constexpr int kLastCluster = kDiskBufferSize / kClusterSize - 2; // 1230: wholly inside
 constexpr int kLastTableEntry = 1364; // the last entry the 2048 table bytes hold
 constexpr std::uint16_t kEndOfChain = 0xFFF;
@@ -80,7 +83,8 @@ void decodeClusterTable(const std::uint8_t* raw, std::uint16_t* table) {
     table[entry + 1] = static_cast<std::uint16_t>(raw[byte + 1] >> 4 | raw[byte + 2] << 4);
   }
   // The two bytes over the last whole group give entry 1364 by the first rule.
-  table[entry] = static_cast<std::uint16_t>(raw[2046] | (raw[2047] & 0x0F) << 8);
+  const std::uint8_t* over = raw + kRawTableSize - 2;
+  table[entry] = static_cast<std::uint16_t>(over[0] | (over[1] & 0x0F) << 8);
 }
 
 VolumeResult extractFatFile(const DosDirEntry& entry, const char* name, std::time_t stamp) {

@@ -11,7 +11,9 @@
 namespace {
 
 constexpr int kSizeCode = 3; // 1024-byte sectors
+constexpr int kSectorSize = 1024;
 constexpr int kSectorsPerTrack = 8;
+constexpr int kTracksPerDisk = 154;
 constexpr int kDirectoryTrack = 1;
 constexpr int kDirectorySector = 1;
 constexpr int kDirectorySize = 4096;
@@ -20,6 +22,7 @@ constexpr int kStartBias = 9; // start counts logical sectors from 9
 constexpr char kSignature[] = "GAUDI";
 constexpr std::size_t kSignatureLength = 5;
 constexpr int kDiskLetterOffset = 5;
+constexpr std::uint32_t kSizeMask = 0xFFFF; // only bytes 28 and 29 of the size count
 
 // Disk %c を認識しました.\n
 constexpr char kRecognised[] = "Disk %c \x82\xf0\x94"
@@ -28,7 +31,7 @@ constexpr char kListingLine[] = "%-12s trk=%3d sec=%d size=%04x %04d/%02d/%02d %
 
 std::uint8_t directoryBuffer[kDirectorySize];
 // Room for a whole disk of 154 tracks of eight 1024-byte sectors; a file uses at most 65535.
-std::uint8_t fileBuffer[1261568];
+std::uint8_t fileBuffer[kTracksPerDisk * kSectorsPerTrack * kSectorSize];
 
 } // namespace
 
@@ -66,7 +69,7 @@ VolumeResult extractGaudiVolume(D88Image& image) {
     const int logical = entry.start + kStartBias;
     const int track = logical / kSectorsPerTrack;
     const int sector = logical % kSectorsPerTrack + 1;
-    const std::uint32_t size = entry.size & 0xFFFF; // bytes 30 and 31 are not part of it
+    const std::uint32_t size = entry.size & kSizeMask; // bytes 30 and 31 are not part of it
 
     std::printf(kListingLine, stored, track, sector, static_cast<unsigned>(size), when.year,
                 when.month, when.day, when.hour, when.minute, when.second);
