@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hostfs.h"
+#include "messages.h"
 
 void prepareConsole() { prepareConsoleStreams(); }
 
@@ -13,4 +14,10 @@ void reportError(const char* format, ...) {
   va_start(arguments, format);
   std::vfprintf(stderr, format, arguments);
   va_end(arguments);
+}
+
+int finishOutput(int status) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  std::fputs(kCannotWriteOutput, stderr);
+  return 1;
 }

@@ -11,4 +11,9 @@ void prepareConsole();
 // listing lines.
 void reportError(const char* format, ...);
 
+// Writes out what standard output still holds; called before every end of a run. Yields
+// `status`, or 1 when standard output could not be written (now or by any earlier write), after
+// saying so on standard error: a listing that was lost must not end as a success.
+int finishOutput(int status);
+
 #endif

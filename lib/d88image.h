@@ -58,6 +58,11 @@ public:
   // With a null path: closes the file, forgets the disks and the selection, and yields true.
   bool open(const char* path);
 
+  // True once the system failed to read or seek the image file (as against its end, which only
+  // makes reads come back short): the bytes the reader hands out can no longer be trusted, and
+  // every read yields nothing from then on. Cleared when the file is closed (by the next open).
+  bool readFailed() const { return imageFile.failed(); }
+
   // Number of disk images found by the last successful open, 0 to 64.
   std::int32_t diskCount() const { return numDisks; }
 

@@ -13,10 +13,16 @@ constexpr char kSwitchLine[] = "       -d : not make sub directory\n";
 constexpr char kNoFoldersSwitch[] = "-d";
 constexpr char kHeaderLine[] = "\n[%s] -> %s\n";
 constexpr char kFolderFormat[] = "%03d";
+constexpr char kParentFolder[] = "..";
 constexpr std::size_t kFolderNameSize = 260;
 // Sector numbers of a track on the disks both tools read.
 constexpr int kFirstSector = 1;
 constexpr int kLastSector = 8;
+
+int endUnreadable() {
+  reportError(kCannotReadImage);
+  return finishOutput(1);
+}
 
 } // namespace
 
@@ -26,20 +32,23 @@ int runTool(int argc, char** argv, const ToolParams& tool, D88Image& image) {
     const char* typed = argc > 0 && argv[0] != nullptr ? argv[0] : tool.programName;
     std::fprintf(stderr, tool.usageLine, typed);
     std::fputs(kSwitchLine, stderr);
-    return 1;
+    return finishOutput(1);
   }
   // The switch counts only as the one argument after the image path.
   const bool makeDiskFolders = !(argc == 3 && std::strcmp(argv[2], kNoFoldersSwitch) == 0);
 
   if (!image.open(argv[1])) {
     reportError(kCannotOpenImage);
-    return 1;
+    return finishOutput(1);
   }
+  // The scan read every disk header; a failure there leaves the disk count in doubt.
+  if (image.readFailed()) return endUnreadable();
 
   bool failed = false;
   const int diskCount = image.diskCount();
   for (int i = 0; i < diskCount; ++i) {
     (void)image.selectDisk(i); // an index below diskCount always selects
+    if (image.readFailed()) return endUnreadable();
     char folder[kFolderNameSize];
     std::snprintf(folder, sizeof folder, kFolderFormat, i);
     if (makeDiskFolders) {
@@ -56,9 +65,14 @@ int runTool(int argc, char** argv, const ToolParams& tool, D88Image& image) {
     }
     image.setSectorRange(kFirstSector, kLastSector);
     const VolumeResult result = tool.handler(image);
-    if (result == VolumeResult::EndRun && tool.handlerMayEndRun) return 1;
+    if (result == VolumeResult::ReadFailed) return endUnreadable();
+    if (result == VolumeResult::EndRun && tool.handlerMayEndRun) return finishOutput(1);
     if (result != VolumeResult::Continue) failed = true;
-    if (makeDiskFolders) (void)leaveFolder();
+    if (makeDiskFolders && !leaveFolder()) {
+      // Every later disk's folder would be made inside this one.
+      reportError(kCannotEnterFolder, kParentFolder);
+      return finishOutput(1);
+    }
   }
-  return failed ? 1 : 0;
+  return finishOutput(failed ? 1 : 0);
 }

@@ -9,13 +9,7 @@
 #define D88_DISKWALKER_H
 
 #include "d88image.h"
-
-// What a volume handler tells the walk once a disk is done.
-enum class VolumeResult {
-  Continue,       // go on with the next disk
-  ContinueFailed, // go on, but a file could not be written: the run ends with status 1
-  EndRun,         // end the whole run now with status 1 (a write failure in d88fat)
-};
+#include "volumeresult.h"
 
 using VolumeHandler = VolumeResult (*)(D88Image& image);
 
@@ -30,7 +24,11 @@ struct ToolParams {
 // Runs the tool over the image named by argv[1] with the given reader, which must have no file
 // open yet. Yields the process exit status: 0 after the last disk; 1 after the usage lines, when
 // the image cannot be opened, when the handler ends the run, or, after the last disk, when a disk
-// folder could not be entered or a file could not be written.
+// folder could not be entered or a file could not be written. Failures of the host that leave
+// the walk nowhere to go end the run at once with status 1 and a message: the image cannot be
+// read (ReadFailed from the handler, or a failed read of the scan or of a disk header), or ".."
+// cannot be entered after a disk. Standard output is written out before every end; when it
+// cannot be, the status is 1 (see finishOutput).
 int runTool(int argc, char** argv, const ToolParams& tool, D88Image& image);
 
 #endif

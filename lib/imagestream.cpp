@@ -5,7 +5,8 @@
 #include "hostfs.h"
 
 ImageStream::ImageStream()
-    : file(nullptr), position(0), anchor(-1), windowStart(-1), windowLength(0), window() {}
+    : file(nullptr), position(0), anchor(-1), windowStart(-1), windowLength(0), hostFailed(false),
+      window() {}
 
 ImageStream::~ImageStream() { close(); }
 
@@ -23,6 +24,7 @@ bool ImageStream::open(const char* path) {
 void ImageStream::close() {
   if (file != nullptr) std::fclose(file);
   file = nullptr;
+  hostFailed = false;
   windowStart = -1;
   windowLength = 0;
 }
@@ -47,8 +49,18 @@ bool ImageStream::fillWindow() {
   }
   windowStart = -1;
   windowLength = 0;
-  if (file == nullptr || position < 0 || !seekFile(file, start)) return false;
-  windowLength = static_cast<std::int32_t>(std::fread(window, 1, sizeof window, file));
+  if (file == nullptr || hostFailed || position < 0) return false;
+  if (!seekFile(file, start)) {
+    hostFailed = true;
+    return false;
+  }
+  const std::size_t got = std::fread(window, 1, sizeof window, file);
+  if (std::ferror(file) != 0) {
+    // Bytes that came before the failure are not trusted either: the read as a whole failed.
+    hostFailed = true;
+    return false;
+  }
+  windowLength = static_cast<std::int32_t>(got);
   windowStart = start;
   return position < windowStart + windowLength;
 }

@@ -5,6 +5,10 @@
 // or before the last place sought, so a track of up to 32 KiB stays in one window however often
 // it is walked again, and the walk costs no call to the system. Seeking and skipping only move
 // the position; a read past the end of the file comes back short.
+//
+// The end of the file and a failure of the host are told apart: a read or seek of the file that
+// the system refuses (an I/O error of the medium, say) sets a lasting error state, and from then
+// on every read comes back empty, so that nothing is made of bytes that were never read.
 #ifndef D88_IMAGESTREAM_H
 #define D88_IMAGESTREAM_H
 
@@ -24,6 +28,8 @@ public:
   bool open(const char* path);
   void close();
   bool isOpen() const { return file != nullptr; }
+  // True once a read or seek of the open file has failed; cleared when the file is closed.
+  bool failed() const { return hostFailed; }
 
   // Moves to `position` bytes from the start of the file; the next read starts there. False for
   // a negative position, which no read can start at.
@@ -45,6 +51,7 @@ private:
   std::int64_t anchor;       // the last position sought; -1 before the first seek
   std::int64_t windowStart;  // file offset of window[0]; -1 when it holds nothing
   std::int32_t windowLength; // bytes of the file in the window
+  bool hostFailed;
   std::uint8_t window[kWindowSize];
 };
 

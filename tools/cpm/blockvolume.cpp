@@ -63,10 +63,11 @@ bool isBlockVolume(const std::uint8_t* directory) {
   return directory[kUserOffset] == 0 && directory[kNameOffset] != 0 && directory[kS1Offset] == 0;
 }
 
-// Extracts every file of the recognised disk into `folder`. False when a file could not be
-// written; the walk goes on with the next entry all the same.
-bool extractEntries(D88Image& image, const char* folder) {
-  bool allWritten = true;
+// Extracts every file of the recognised disk into `folder`. ContinueFailed when a file could not
+// be written (the walk goes on with the next entry all the same); ReadFailed, at once and with
+// the file being read not created, when the system fails to read the image.
+VolumeResult extractEntries(D88Image& image, const char* folder) {
+  VolumeResult result = VolumeResult::Continue;
   for (int e = 0; e < kDirectoryEntries; ++e) {
     const CpmDirEntry entry = readCpmDirEntry(directoryBuffer + e * kEntrySize);
     if (entry.user != 0 || entry.s1 != 0) break;
@@ -87,15 +88,16 @@ bool extractEntries(D88Image& image, const char* folder) {
       (void)image.readSectors(track, track / 2, track % 2, sector, kSizeCode,
                               dataBuffer + k * kBlockSize, kBlockSize);
     }
+    if (image.readFailed()) return VolumeResult::ReadFailed;
 
     char path[kOutputPathSize];
     std::snprintf(path, sizeof path, "%s/%s", folder, name);
     if (!writeWholeFile(path, dataBuffer, static_cast<std::size_t>(size))) {
       reportError(kCannotWriteFile, path);
-      allWritten = false;
+      result = VolumeResult::ContinueFailed;
     }
   }
-  return allWritten;
+  return result;
 }
 
 } // namespace
@@ -123,14 +125,15 @@ void blockPosition(std::uint8_t block, int& track, int& sector) {
   sector = volumeSector % kBlockLastSector + kBlockFirstSector;
 }
 
-bool extractBlockDisk(D88Image& image) {
+VolumeResult extractBlockDisk(D88Image& image) {
   const int number = image.currentDisk() + 1; // the messages count disks from 1
   std::memset(directoryBuffer, 0, sizeof directoryBuffer);
   (void)image.readSectors(kFirstVolumeTrack, kFirstVolumeTrack / 2, kFirstVolumeTrack % 2,
                           kBlockFirstSector, kSizeCode, directoryBuffer, kDirectorySize);
+  if (image.readFailed()) return VolumeResult::ReadFailed;
   if (!isBlockVolume(directoryBuffer)) {
     reportError(kNotBlockVolume, number);
-    return true;
+    return VolumeResult::Continue;
   }
   std::printf(kExtracting, number);
 

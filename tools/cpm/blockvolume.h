@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "d88image.h"
+#include "volumeresult.h"
 
 struct CpmDirEntry {
   std::uint8_t user;
@@ -60,8 +61,9 @@ constexpr int kBlockLastSector = 5;
 // One disk of the image, already selected on `image` with the sector range above: reads its
 // directory, and when it is a block volume prints the extraction line, makes its folder
 // "DISK%02d" and writes its files there; otherwise reports it as not recognised. Disks are
-// numbered in the messages from 1, after image.currentDisk(). False when a file could not be
-// written.
-bool extractBlockDisk(D88Image& image);
+// numbered in the messages from 1, after image.currentDisk(). Yields ReadFailed as soon as the
+// system fails to read the image (the file being read is not created), ContinueFailed when a
+// file could not be written, else Continue.
+VolumeResult extractBlockDisk(D88Image& image);
 
 #endif

@@ -18,21 +18,29 @@ int main(int argc, char** argv) {
   prepareConsole();
   if (argc != 2) {
     std::fputs(kUsage, stderr);
-    return 1;
+    return finishOutput(1);
   }
   // The reader lives in main: every return from it closes the image.
   D88Image image;
   if (!image.open(argv[1])) {
     reportError(kCannotOpenImage);
-    return 1;
+    return finishOutput(1);
   }
   bool allWritten = true;
   const int diskCount = image.diskCount();
-  for (int i = 0; i < diskCount; ++i) {
+  for (int i = 0; !image.readFailed() && i < diskCount; ++i) {
     (void)image.selectDisk(i); // an index below diskCount always selects
+    if (image.readFailed()) break;
     image.setSectorRange(kBlockFirstSector, kBlockLastSector);
-    if (!extractBlockDisk(image)) allWritten = false;
+    const VolumeResult result = extractBlockDisk(image);
+    if (result == VolumeResult::ReadFailed) break;
+    if (result != VolumeResult::Continue) allWritten = false;
   }
-  // A file that could not be written turns the status once every disk has been visited.
-  return allWritten ? 0 : 1;
+  // A failed read of the image ends the run at once; a file that could not be written turns the
+  // status once every disk has been visited.
+  if (image.readFailed()) {
+    reportError(kCannotReadImage);
+    return finishOutput(1);
+  }
+  return finishOutput(allWritten ? 0 : 1);
 }

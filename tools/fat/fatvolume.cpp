@@ -136,6 +136,8 @@ VolumeResult extractFatFile(const DosDirEntry& entry, const char* name, std::tim
 
 VolumeResult extractFatVolume(D88Image& image) {
   loadDisk(image);
+  // The whole disk is loaded before its first file is written: a failed read writes nothing.
+  if (image.readFailed()) return VolumeResult::ReadFailed;
   decodeClusterTable(rawTable, clusterTable);
 
   for (int e = 0; e < kDirectoryEntries; ++e) {

@@ -32,8 +32,9 @@ constexpr int kRawTableSize = 2048;
 void decodeClusterTable(const std::uint8_t* raw, std::uint16_t* table);
 
 // The volume handler of d88fat: loads the selected disk, decodes its table, lists the root
-// directory on standard output and extracts its files into the current directory. Yields EndRun
-// when a file could not be created, written or closed, else Continue.
+// directory on standard output and extracts its files into the current directory. Yields
+// ReadFailed, before anything of the disk is listed or written, when the system fails to read
+// the image; EndRun when a file could not be created, written or closed; else Continue.
 VolumeResult extractFatVolume(D88Image& image);
 
 // Writes one file of the loaded disk along its cluster chain under the host name `name`, and

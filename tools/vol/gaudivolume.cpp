@@ -40,6 +40,8 @@ bool extractGaudiFile(D88Image& image, const char* name, int track, int cylinder
   const std::int32_t length = static_cast<std::int32_t>(size);
   std::int32_t delivered =
       image.readSectors(track, cylinder, head, sector, kSizeCode, fileBuffer, length);
+  // Nothing is made of bytes the system failed to read: the file is not created.
+  if (image.readFailed()) return false;
   // What the disk did not deliver is written as zero bytes, never as an earlier file's.
   std::memset(fileBuffer + delivered, 0, static_cast<std::size_t>(length - delivered));
   return writeWholeFile(name, fileBuffer, size);
@@ -49,6 +51,7 @@ VolumeResult extractGaudiVolume(D88Image& image) {
   std::int32_t delivered =
       image.readSectors(kDirectoryTrack, kDirectoryTrack / 2, kDirectoryTrack % 2, kDirectorySector,
                         kSizeCode, directoryBuffer, kDirectorySize);
+  if (image.readFailed()) return VolumeResult::ReadFailed;
   // A short read must not show an earlier disk's signature and entries.
   std::memset(directoryBuffer + delivered, 0, static_cast<std::size_t>(kDirectorySize - delivered));
   if (std::memcmp(directoryBuffer, kSignature, kSignatureLength) != 0)
@@ -81,6 +84,8 @@ VolumeResult extractGaudiVolume(D88Image& image) {
     hostFileName(stored, name);
     if (extractGaudiFile(image, name, track, track / 2, track % 2, sector, size)) {
       stampFile(name, stamp);
+    } else if (image.readFailed()) {
+      return VolumeResult::ReadFailed;
     } else {
       reportError(kCannotWriteFile, name);
       result = VolumeResult::ContinueFailed;

@@ -17,13 +17,15 @@
 
 // The volume handler of d88vol: lists the selected disk's directory on standard output and
 // extracts its files into the current directory with their stored times. A disk without the
-// signature prints nothing. Yields ContinueFailed when a file could not be written, else
-// Continue: d88vol never ends a run early.
+// signature prints nothing. Yields ReadFailed as soon as the system fails to read the image (the
+// file being read is not created), ContinueFailed when a file could not be written, else
+// Continue: d88vol ends a run early only when the image cannot be read.
 VolumeResult extractGaudiVolume(D88Image& image);
 
 // Reads `size` bytes from the given first sector on and writes them to `name` in the current
 // directory; bytes the disk does not deliver are written as zero bytes. False when the file
-// could not be created, written or closed.
+// could not be created, written or closed, and when the system failed to read the image, in
+// which case the file is not created (image.readFailed() tells the two apart).
 bool extractGaudiFile(D88Image& image, const char* name, int track, int cylinder, int head,
                       int sector, std::uint32_t size);
 
