@@ -6,19 +6,6 @@
 
 namespace {
 
-// Disk header fields read by the reader.
-constexpr int kMediaTypeOffset = 0x1B;
-constexpr int kDiskSizeOffset = 0x1C;
-constexpr int kTrackTableOffset = 0x20;
-
-// Sector record header fields.
-constexpr int kRecordC = 0;
-constexpr int kRecordH = 1;
-constexpr int kRecordR = 2;
-constexpr int kRecordN = 3;
-constexpr int kRecordCount = 4;
-constexpr int kRecordDataLength = 14;
-
 // Offsets and sizes are held as signed 32-bit values; anything stored at 2^31 or more is out of
 // reach of an image below 2 GiB.
 constexpr std::uint32_t kMaxHeld = INT32_MAX;
@@ -27,7 +14,7 @@ constexpr std::uint32_t kMaxHeld = INT32_MAX;
 
 D88Image::D88Image()
     : currentIndex(-1), numDisks(0), firstSector(1), lastSector(16), diskOffsets(), diskSize(0),
-      diskOffset(-1), trackOffsets(), media(-1), nameText() {}
+      diskOffset(-1), trackOffsets(), media(-1), nameText(), scanEnd(0) {}
 
 D88Image::~D88Image() = default;
 
@@ -46,6 +33,7 @@ bool D88Image::open(const char* path) {
   clearSelection();
   if (path == nullptr) {
     numDisks = 0;
+    scanEnd = 0;
     return true;
   }
   if (!imageFile.open(path)) return false;
@@ -64,6 +52,7 @@ bool D88Image::open(const char* path) {
     // The next image would lie beyond what a signed 32-bit offset can hold.
     if (offset > static_cast<std::int64_t>(kMaxHeld)) break;
   }
+  scanEnd = offset;
   return true;
 }
 
@@ -108,38 +97,80 @@ bool D88Image::seekTrack(std::int32_t track) {
   return imageFile.seekTo(static_cast<std::int64_t>(diskOffset) + entry);
 }
 
+bool D88Image::nextRecord(std::int32_t position, SectorRecordInfo& record, TrackEnd& end) {
+  std::uint8_t header[kSectorHeaderSize];
+  record.offset = imageFile.tell();
+  // A header cut off by the end of the file is never interpreted: the walk ends there.
+  if (imageFile.read(header, kSectorHeaderSize) < kSectorHeaderSize) {
+    end = TrackEnd::EndOfFile;
+    return false;
+  }
+  record.c = header[kRecordC];
+  record.h = header[kRecordH];
+  record.r = header[kRecordR];
+  record.n = header[kRecordN];
+  record.count = le16(header + kRecordCount);
+  record.density = header[kRecordDensity];
+  record.deleted = header[kRecordDeleted];
+  record.status = header[kRecordStatus];
+  record.dataLength = le16(header + kRecordDataLength);
+  record.position = position;
+  if (record.count == 0) {
+    end = TrackEnd::ZeroCount;
+    return false;
+  }
+  return true;
+}
+
 std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                   std::int32_t r, std::int32_t n, std::uint8_t* dest,
-                                  std::int32_t maxLength) {
+                                  std::int32_t maxLength, SectorRead* report) {
+  if (report != nullptr) {
+    *report = SectorRead();
+    report->track = track;
+    report->c = c;
+    report->h = h;
+    report->r = r;
+    report->n = n;
+    report->asked = maxLength;
+  }
   if (maxLength < 0 || !seekTrack(track)) return 0;
-  for (std::int32_t k = 0; k < kMaxTrackRecords; ++k) {
-    std::uint8_t header[kSectorHeaderSize];
-    // A header cut off by the end of the file is never interpreted: the walk ends as not found.
-    if (imageFile.read(header, kSectorHeaderSize) < kSectorHeaderSize) return 0;
-    std::int32_t count = le16(header + kRecordCount);
-    std::int32_t length = le16(header + kRecordDataLength);
-    if (count == 0) return 0;
-    if (header[kRecordC] == c && header[kRecordH] == h && header[kRecordR] == r &&
-        header[kRecordN] == n) {
-      std::int32_t wanted = length < maxLength ? length : maxLength;
-      return imageFile.read(dest, wanted); // data cut off by the end of the file: what was there
+  SectorRecordInfo record;
+  TrackEnd end = TrackEnd::RecordLimit;
+  for (std::int32_t k = 0; k < kMaxTrackRecords && nextRecord(k, record, end); ++k) {
+    if (record.c == c && record.h == h && record.r == r && record.n == n) {
+      const std::int32_t wanted = record.dataLength < maxLength ? record.dataLength : maxLength;
+      // Data cut off by the end of the file: what was there.
+      const std::int32_t got = imageFile.read(dest, wanted);
+      if (report != nullptr) {
+        report->found = true;
+        report->record = record;
+        report->got = got;
+      }
+      return got;
     }
     // Past the end of the file the next header read comes back short and ends the walk.
-    imageFile.skip(length);
-    if (k == count - 1) return 0;
+    imageFile.skip(record.dataLength);
+    if (k == record.count - 1) break;
   }
   return 0;
 }
 
 std::int32_t D88Image::readSectors(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::uint8_t* dest,
-                                   std::int32_t total) {
+                                   std::int32_t total, RunLog* log) {
+  if (log != nullptr) log->count = 0;
   if (n < 0 || n > kMaxSizeCode) return 0;
   const std::int32_t sectorSize = 128 << n;
   std::int32_t done = 0;
   while (done < total) {
     std::int32_t ask = total - done < sectorSize ? total - done : sectorSize;
-    if (readSector(track, c, h, r, n, dest + done, ask) < ask) return done;
+    SectorRead* report = nullptr;
+    if (log != nullptr) {
+      if (log->count < RunLog::kMaxSectors) report = &log->sectors[log->count];
+      ++log->count;
+    }
+    if (readSector(track, c, h, r, n, dest + done, ask, report) < ask) return done;
     done += ask;
     // Only IDs of 0 to 255 ever match, so a run stops before any of these can grow far.
     if (r == lastSector) {
@@ -161,16 +192,56 @@ std::int32_t D88Image::readSectors(std::int32_t track, std::int32_t c, std::int3
 std::int32_t D88Image::readSectorIds(std::int32_t track, std::uint8_t* dest, std::int32_t length) {
   if (!seekTrack(track)) return 0;
   std::int32_t written = 0;
-  for (std::int32_t k = 0; k < kMaxTrackRecords && length - written >= 4; ++k) {
-    std::uint8_t header[kSectorHeaderSize];
-    if (imageFile.read(header, kSectorHeaderSize) < kSectorHeaderSize) break;
-    std::int32_t count = le16(header + kRecordCount);
-    // A count of 0 ends the track, as it does for readSector.
-    if (count == 0) break;
-    std::memcpy(dest + written, header, 4);
+  SectorRecordInfo record;
+  TrackEnd end = TrackEnd::RecordLimit;
+  // A count of 0 ends the track, as it does for readSector.
+  for (std::int32_t k = 0;
+       k < kMaxTrackRecords && length - written >= 4 && nextRecord(k, record, end); ++k) {
+    dest[written] = record.c;
+    dest[written + 1] = record.h;
+    dest[written + 2] = record.r;
+    dest[written + 3] = record.n;
     written += 4;
-    imageFile.skip(le16(header + kRecordDataLength));
-    if (k == count - 1) break;
+    imageFile.skip(record.dataLength);
+    if (k == record.count - 1) break;
   }
   return written;
+}
+
+std::int32_t D88Image::readTrackRecords(std::int32_t track, SectorRecordInfo* dest,
+                                        std::int32_t max, TrackEnd& end) {
+  end = TrackEnd::Refused;
+  if (!seekTrack(track)) return 0;
+  end = TrackEnd::RecordLimit;
+  std::int32_t listed = 0;
+  for (std::int32_t k = 0; k < kMaxTrackRecords; ++k) {
+    if (listed == max) {
+      end = TrackEnd::Listed;
+      break;
+    }
+    if (!nextRecord(k, dest[listed], end)) break;
+    imageFile.skip(dest[listed].dataLength);
+    if (k == dest[listed++].count - 1) {
+      end = TrackEnd::LastByCount;
+      break;
+    }
+  }
+  return listed;
+}
+
+std::int32_t D88Image::trackEntry(std::int32_t track) const {
+  if (diskOffset < 0 || track < 0 || track >= kTrackCount) return 0;
+  return trackOffsets[track];
+}
+
+std::int64_t D88Image::diskStart(std::int32_t index) const {
+  return index >= 0 && index < numDisks ? diskOffsets[index] : -1;
+}
+
+std::int64_t D88Image::imageSize() { return imageFile.size(); }
+
+std::int32_t D88Image::readImageBytes(std::int64_t offset, std::uint8_t* dest,
+                                      std::int32_t length) {
+  if (!imageFile.isOpen() || length <= 0 || !imageFile.seekTo(offset)) return 0;
+  return imageFile.read(dest, length);
 }

@@ -29,6 +29,7 @@
 #include <cstdint>
 
 #include "imagestream.h"
+#include "sectorlog.h"
 
 class D88Image {
 public:
@@ -38,6 +39,20 @@ public:
   static constexpr std::int32_t kSectorHeaderSize = 16;
   static constexpr std::int32_t kNameLength = 16;
   static constexpr std::int32_t kMaxSizeCode = 23; // 128 << 23 is the last positive 32-bit size
+  // Fields of the disk header and of a sector record's header, as in the table above.
+  static constexpr std::int32_t kWriteProtectOffset = 0x1A;
+  static constexpr std::int32_t kMediaTypeOffset = 0x1B;
+  static constexpr std::int32_t kDiskSizeOffset = 0x1C;
+  static constexpr std::int32_t kTrackTableOffset = 0x20;
+  static constexpr std::int32_t kRecordC = 0;
+  static constexpr std::int32_t kRecordH = 1;
+  static constexpr std::int32_t kRecordR = 2;
+  static constexpr std::int32_t kRecordN = 3;
+  static constexpr std::int32_t kRecordCount = 4;
+  static constexpr std::int32_t kRecordDensity = 6;
+  static constexpr std::int32_t kRecordDeleted = 7;
+  static constexpr std::int32_t kRecordStatus = 8;
+  static constexpr std::int32_t kRecordDataLength = 14;
   // No track of a floppy disk holds this many sectors: even ID fields alone, some twenty bytes
   // each on the medium, would fill a high-density track about twice. A walk that has passed this
   // many records is on a damaged track whose counts never mark its last record, and ends there:
@@ -90,24 +105,57 @@ public:
   // no disk, track index outside 0 to 163, track absent or beyond the disk, no such record).
   // The walk over a track ends at its last record by the sector count, at a count of 0, or after
   // kMaxTrackRecords records.
+  // With `report`, also tells how the search went (see sectorlog.h).
   std::int32_t readSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                          std::int32_t n, std::uint8_t* dest, std::int32_t maxLength);
+                          std::int32_t n, std::uint8_t* dest, std::int32_t maxLength,
+                          SectorRead* report = nullptr);
 
   // Reads `total` bytes as consecutive sectors from (track, c, h, r, n) on: r counts up to the
   // last sector number of the range, then the run moves to the first sector of the next track
   // index, toggling the head and stepping the cylinder after head 1. Stops at the first sector
   // that is missing or shorter than asked and yields the bytes of the whole sectors before it
   // (dest may already hold part of the short one). Yields 0 for a size code outside 0 to 23.
+  // With `log`, also lists how each sector of the run went (see sectorlog.h).
   std::int32_t readSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                           std::int32_t n, std::uint8_t* dest, std::int32_t total);
+                           std::int32_t n, std::uint8_t* dest, std::int32_t total,
+                           RunLog* log = nullptr);
 
   // Lists the IDs of track index `track` in track order, 4 bytes (C, H, R, N) per record, at most
   // length / 4 of them (a partial last entry is dropped). Yields the bytes written.
   std::int32_t readSectorIds(std::int32_t track, std::uint8_t* dest, std::int32_t length);
 
+  // What a report on the image needs beyond the tools' reads.
+  //
+  // Lists the records of track index `track` as every search walks them, at most `max`, and
+  // tells in `end` why the listing ended. A record stating a count of 0 ends the track and is
+  // not listed, as it is never found.
+  std::int32_t readTrackRecords(std::int32_t track, SectorRecordInfo* dest, std::int32_t max,
+                                TrackEnd& end);
+  // The selected disk's track table entry for `track` as held (0 when absent, refused, or no
+  // disk is selected), and its stored size as held (0 when none is selected).
+  std::int32_t trackEntry(std::int32_t track) const;
+  std::int32_t selectedDiskSize() const { return diskSize; }
+  // File offset of disk `index` (0 to diskCount() - 1) as the scan found it, else -1.
+  std::int64_t diskStart(std::int32_t index) const;
+  // Where the scan's chain of disk sizes pointed when it stopped: the offset at which one more
+  // disk would begin (past 2^31 - 1 it is not followed further).
+  std::int64_t chainEnd() const { return scanEnd; }
+  // Size of the open image file in bytes; -1 when no file is open or the host cannot tell.
+  std::int64_t imageSize();
+  // Copies up to `length` bytes of the image file from `offset` on; yields the bytes copied.
+  std::int32_t readImageBytes(std::int64_t offset, std::uint8_t* dest, std::int32_t length);
+  // Reads ahead through `buffer` (`size` bytes, kept by the caller while the reader lives)
+  // instead of the stream's own 64 KiB: a window larger than a disk lets a report walk a disk
+  // as often as it needs while the system reads it once.
+  void useWindow(std::uint8_t* buffer, std::int32_t size) { imageFile.useWindow(buffer, size); }
+
 private:
   // Seeks to the first record of `track` when it passes the track test; false otherwise.
   bool seekTrack(std::int32_t track);
+  // Reads the record header at the stream's position, the walk's record `position`. False, with
+  // `end` saying why, when the header is cut off by the end of the file or states a count of 0;
+  // the walk ends there.
+  bool nextRecord(std::int32_t position, SectorRecordInfo& record, TrackEnd& end);
   void clearSelection();
 
   ImageStream imageFile;
@@ -121,6 +169,7 @@ private:
   std::int32_t trackOffsets[kTrackCount];
   std::int32_t media;
   char nameText[kNameLength + 1];
+  std::int64_t scanEnd;
 };
 
 #endif

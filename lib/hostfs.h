@@ -27,6 +27,8 @@ void prepareConsoleStreams();
 
 // Opens `path` for binary reading; null when it cannot be opened.
 std::FILE* openForReading(const char* path);
+// Size of the open file in bytes; -1 when the host cannot tell.
+std::int64_t fileSizeOf(std::FILE* file);
 // Sets the stream's position to `position` bytes from the start; false when it cannot.
 bool seekFile(std::FILE* file, std::int64_t position);
 

@@ -63,6 +63,12 @@ void prepareConsoleStreams() {
 
 std::FILE* openForReading(const char* path) { return std::fopen(path, "rb"); }
 
+std::int64_t fileSizeOf(std::FILE* file) {
+  struct _stat64 info;
+  if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFREG) == 0) return -1;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
 bool seekFile(std::FILE* file, std::int64_t position) {
   if (position < 0) return false;
   return _fseeki64(file, position, SEEK_SET) == 0;

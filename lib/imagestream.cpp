@@ -6,7 +6,7 @@
 
 ImageStream::ImageStream()
     : file(nullptr), position(0), anchor(-1), windowStart(-1), windowLength(0), hostFailed(false),
-      window() {}
+      window(ownWindow), windowSize(kOwnWindowSize), ownWindow() {}
 
 ImageStream::~ImageStream() { close(); }
 
@@ -41,10 +41,10 @@ bool ImageStream::fillWindow() {
   // Windows start on half-window boundaries, at or before the last place sought (a track's first
   // record) while the read is still within a window's reach of it: a track of up to half a window
   // then stays in one window however often it is walked again.
-  constexpr std::int64_t kStep = kWindowSize / 2;
-  std::int64_t start = position - position % kStep;
-  const std::int64_t anchorStart = anchor - anchor % kStep;
-  if (anchor >= 0 && anchor <= position && position < anchorStart + kWindowSize) {
+  const std::int64_t step = windowSize / 2;
+  std::int64_t start = position - position % step;
+  const std::int64_t anchorStart = anchor - anchor % step;
+  if (anchor >= 0 && anchor <= position && position < anchorStart + windowSize) {
     start = anchorStart;
   }
   windowStart = -1;
@@ -54,7 +54,7 @@ bool ImageStream::fillWindow() {
     hostFailed = true;
     return false;
   }
-  const std::size_t got = std::fread(window, 1, sizeof window, file);
+  const std::size_t got = std::fread(window, 1, static_cast<std::size_t>(windowSize), file);
   if (std::ferror(file) != 0) {
     // Bytes that came before the failure are not trusted either: the read as a whole failed.
     hostFailed = true;
@@ -79,4 +79,13 @@ std::int32_t ImageStream::read(std::uint8_t* dest, std::int32_t length) {
     position += chunk;
   }
   return got;
+}
+
+std::int64_t ImageStream::size() const { return file != nullptr ? fileSizeOf(file) : -1; }
+
+void ImageStream::useWindow(std::uint8_t* buffer, std::int32_t bytes) {
+  window = buffer;
+  windowSize = bytes;
+  windowStart = -1;
+  windowLength = 0;
 }

@@ -3,7 +3,8 @@
 // Walking a track goes forward from its first record, and every search walks the track again
 // from there. The stream reads the file in windows of 64 KiB that start on a 32 KiB boundary at
 // or before the last place sought, so a track of up to 32 KiB stays in one window however often
-// it is walked again, and the walk costs no call to the system. Seeking and skipping only move
+// it is walked again, and the walk costs no call to the system. (A caller may lend a larger
+// window; its boundaries are then at half its size.) Seeking and skipping only move
 // the position; a read past the end of the file comes back short.
 //
 // The end of the file and a failure of the host are told apart: a read or seek of the file that
@@ -39,20 +40,30 @@ public:
   // Copies up to `length` bytes from the position on into dest and moves past them. Yields the
   // number of bytes copied: `length`, or fewer where the file ends.
   std::int32_t read(std::uint8_t* dest, std::int32_t length);
+  // Where the next read starts.
+  std::int64_t tell() const { return position; }
+  // Size of the open file in bytes; -1 when none is open or the host cannot tell.
+  std::int64_t size() const;
+
+  // Reads ahead through `buffer` of `bytes` bytes (at least 64 KiB, kept by the caller) instead
+  // of the stream's own window.
+  void useWindow(std::uint8_t* buffer, std::int32_t bytes);
 
 private:
   // Loads the window that holds the position; false when the position lies at or past the end
   // of the file.
   bool fillWindow();
 
-  static constexpr std::int32_t kWindowSize = 65536;
+  static constexpr std::int32_t kOwnWindowSize = 65536;
   std::FILE* file;
   std::int64_t position;     // where the next read starts
   std::int64_t anchor;       // the last position sought; -1 before the first seek
   std::int64_t windowStart;  // file offset of window[0]; -1 when it holds nothing
   std::int32_t windowLength; // bytes of the file in the window
   bool hostFailed;
-  std::uint8_t window[kWindowSize];
+  std::uint8_t* window;
+  std::int32_t windowSize;
+  std::uint8_t ownWindow[kOwnWindowSize];
 };
 
 #endif
