@@ -148,6 +148,8 @@ public:
   // instead of the stream's own 64 KiB: a window larger than a disk lets a report walk a disk
   // as often as it needs while the system reads it once.
   void useWindow(std::uint8_t* buffer, std::int32_t size) { imageFile.useWindow(buffer, size); }
+  // Reads the selected disk into that window (as much of it as the window holds), once.
+  void readAheadDisk() { imageFile.readAhead(diskOffset, diskSize); }
 
 private:
   // Seeks to the first record of `track` when it passes the track test; false otherwise.

@@ -21,6 +21,15 @@
 // would name a drive or a stream there.
 void hostFileName(const char* stored, char* host);
 
+// True when the host refuses to create a file of this name (as hostFileName made it) in a
+// folder: an empty name, "." and "..", and on Windows a device name such as CON or NUL.TXT.
+bool hostRefusesName(const char* name);
+
+// Copies `name` into `key` (room for strlen(name) + 1 bytes) as the host files it: two names
+// with one key are one file. The bytes themselves; on Windows ASCII letters in upper case, the
+// second bytes of double-byte characters left as they are.
+void hostNameKey(const char* name, char* key);
+
 // Makes standard output and standard error write bytes as they are (on Windows they would turn
 // "\n" into "\r\n").
 void prepareConsoleStreams();

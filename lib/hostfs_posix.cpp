@@ -5,6 +5,7 @@
 #include <utime.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "hostcalls.h"
 #include "hostfs.h"
@@ -20,6 +21,12 @@ void hostFileName(const char* stored, char* host) {
     *host = *stored == '/' ? '_' : *stored;
   *host = '\0';
 }
+
+bool hostRefusesName(const char* name) {
+  return std::strcmp(name, "") == 0 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+void hostNameKey(const char* name, char* key) { std::strcpy(key, name); }
 
 void prepareConsoleStreams() {
   // Standard output and standard error already write bytes as they are.

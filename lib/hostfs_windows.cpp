@@ -55,6 +55,23 @@ void hostFileName(const char* stored, char* host) {
   *host = '\0';
 }
 
+bool hostRefusesName(const char* name) {
+  return std::strcmp(name, "") == 0 || std::strcmp(name, ".") == 0 ||
+         std::strcmp(name, "..") == 0 || isDeviceName(name);
+}
+
+void hostNameKey(const char* name, char* key) {
+  const bool japanese = GetACP() == kJapaneseCodePage;
+  bool trail = false;
+  for (; *name != '\0'; ++name, ++key) {
+    const unsigned char code = static_cast<unsigned char>(*name);
+    const bool lower = !trail && code >= 'a' && code <= 'z';
+    *key = lower ? static_cast<char>(code - 'a' + 'A') : *name;
+    trail = japanese && !trail && isLeadByte(code);
+  }
+  *key = '\0';
+}
+
 void prepareConsoleStreams() {
   // Text mode would turn "\n" into "\r\n".
   (void)_setmode(_fileno(stdout), _O_BINARY);

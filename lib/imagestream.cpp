@@ -41,27 +41,20 @@ bool ImageStream::fillWindow() {
   // Windows start on half-window boundaries, at or before the last place sought (a track's first
   // record) while the read is still within a window's reach of it: a track of up to half a window
   // then stays in one window however often it is walked again.
-  const std::int64_t step = windowSize / 2;
-  std::int64_t start = position - position % step;
-  const std::int64_t anchorStart = anchor - anchor % step;
-  if (anchor >= 0 && anchor <= position && position < anchorStart + windowSize) {
+  // A lent window larger than the stream's own is filled whole only by readAhead: a walk that
+  // jumps about the file (the scan over the disk headers) reads no more than it would anyway.
+  constexpr std::int64_t kStep = kOwnWindowSize / 2;
+  std::int64_t start = position - position % kStep;
+  const std::int64_t anchorStart = anchor - anchor % kStep;
+  if (anchor >= 0 && anchor <= position && position < anchorStart + kOwnWindowSize) {
     start = anchorStart;
   }
-  windowStart = -1;
-  windowLength = 0;
-  if (file == nullptr || hostFailed || position < 0) return false;
-  if (!seekFile(file, start)) {
-    hostFailed = true;
+  if (file == nullptr || hostFailed || position < 0) {
+    windowStart = -1;
+    windowLength = 0;
     return false;
   }
-  const std::size_t got = std::fread(window, 1, static_cast<std::size_t>(windowSize), file);
-  if (std::ferror(file) != 0) {
-    // Bytes that came before the failure are not trusted either: the read as a whole failed.
-    hostFailed = true;
-    return false;
-  }
-  windowLength = static_cast<std::int32_t>(got);
-  windowStart = start;
+  if (!load(start, kOwnWindowSize)) return false;
   return position < windowStart + windowLength;
 }
 
@@ -88,4 +81,41 @@ void ImageStream::useWindow(std::uint8_t* buffer, std::int32_t bytes) {
   windowSize = bytes;
   windowStart = -1;
   windowLength = 0;
+}
+
+void ImageStream::readAhead(std::int64_t start, std::int64_t length) {
+  if (file == nullptr || hostFailed || start < 0 || length <= 0) return;
+  const std::int64_t wanted = length < windowSize ? length : windowSize;
+  if (windowStart >= 0 && windowStart <= start && start + wanted <= windowStart + windowLength)
+    return;
+  (void)load(start, static_cast<std::int32_t>(wanted));
+}
+
+bool ImageStream::load(std::int64_t start, std::int32_t length) {
+  // Bytes the window already holds from `start` on move to its front instead of being read
+  // again: a walk that goes on forward reads each byte of the file once.
+  const std::int64_t held = windowStart >= 0 ? windowStart + windowLength : -1;
+  std::int32_t kept = 0;
+  if (windowStart >= 0 && windowStart <= start && start < held) {
+    kept = static_cast<std::int32_t>(held - start < length ? held - start : length);
+    std::memmove(window, window + (start - windowStart), static_cast<std::size_t>(kept));
+  }
+  windowStart = -1;
+  windowLength = 0;
+  std::size_t got = 0;
+  if (kept < length) {
+    if (!seekFile(file, start + kept)) {
+      hostFailed = true;
+      return false;
+    }
+    got = std::fread(window + kept, 1, static_cast<std::size_t>(length - kept), file);
+    if (std::ferror(file) != 0) {
+      // Bytes that came before the failure are not trusted either: the read as a whole failed.
+      hostFailed = true;
+      return false;
+    }
+  }
+  windowStart = start;
+  windowLength = kept + static_cast<std::int32_t>(got);
+  return true;
 }

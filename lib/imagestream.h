@@ -3,8 +3,8 @@
 // Walking a track goes forward from its first record, and every search walks the track again
 // from there. The stream reads the file in windows of 64 KiB that start on a 32 KiB boundary at
 // or before the last place sought, so a track of up to 32 KiB stays in one window however often
-// it is walked again, and the walk costs no call to the system. (A caller may lend a larger
-// window; its boundaries are then at half its size.) Seeking and skipping only move
+// it is walked again, and the walk costs no call to the system. A caller may lend a larger
+// window and load a stretch of the file into it at once (readAhead). Seeking and skipping only move
 // the position; a read past the end of the file comes back short.
 //
 // The end of the file and a failure of the host are told apart: a read or seek of the file that
@@ -48,11 +48,18 @@ public:
   // Reads ahead through `buffer` of `bytes` bytes (at least 64 KiB, kept by the caller) instead
   // of the stream's own window.
   void useWindow(std::uint8_t* buffer, std::int32_t bytes);
+  // Loads the window with the file from `start` on, as much of `length` bytes as it holds, so
+  // that reads there need no call to the system. What the window already holds of them is kept
+  // rather than read again.
+  void readAhead(std::int64_t start, std::int64_t length);
 
 private:
   // Loads the window that holds the position; false when the position lies at or past the end
   // of the file.
   bool fillWindow();
+  // Makes the window hold up to `length` bytes of the file from `start` on; false when the
+  // system fails to seek or read.
+  bool load(std::int64_t start, std::int32_t length);
 
   static constexpr std::int32_t kOwnWindowSize = 65536;
   std::FILE* file;

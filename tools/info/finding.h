@@ -1,0 +1,90 @@
+// Finding: one thing d88info has to say about an image, a disk or a file, as a plain record.
+//
+// Every finding has a stable code (its name in the text and JSON reports, listed in d88info(1))
+// and a severity: damage, where the image or an extraction from it loses or alters data, or a
+// note, where the tools do something a user should know of but nothing is damaged. What a
+// finding's numbers mean depends on its code (see the table in finding.cpp).
+#ifndef D88_INFO_FINDING_H
+#define D88_INFO_FINDING_H
+
+#include <cstdint>
+
+enum class Code : std::uint8_t {
+  // The image file
+  DisksBeyondLimit, // value: disks after the 64th, which no tool reads; value2: 1 when the chain
+                    // repeats without end
+  DiskSizeZero,     // value: the disks from here on that repeat this one header
+  DiskPastEnd,      // value: bytes the disk's size reaches past the end of the file
+  TrailingBytes,    // value: bytes after the last disk, too few for a disk header
+  OffsetTooLarge,   // value: the offset past 2^31 - 1 at which the chain of disks was left
+  // The disk's container: tracks and sector records
+  TrackBeyondDisk, // value: the track entry, beyond the disk's size: the track is never read
+  RecordPastDisk,  // records of the track run past the disk's end
+  CountMismatch,   // value: the count the first record states; value2: records walked
+  LengthMismatch,  // value: data length; value2: nominal length 128 << N
+  DuplicateId,     // a later record with the ID of an earlier one, never read
+  IdTrackMismatch, // value: C; value2: H, where the track index says otherwise
+  BadStatus,       // value: the controller status byte
+  DeletedData,     // value: the deleted-data mark
+  RecordCut,       // a record cut off by the end of the file
+  TrackTooLong,    // the walk gave up after the most records a track can hold
+  SectorMissing,   // a sector the volume needs is not on its track (or cut short)
+  // A volume's structures
+  DirectoryShort, // value: directory bytes delivered; the rest is zeros or an earlier disk's
+  TableShort,     // value: allocation table bytes delivered; the rest is an earlier disk's
+  // A file
+  NotExtracted,        // a volume label or a directory: listed, not written
+  NameRefused,         // the host refuses the name: the file cannot be written
+  Replaced,            // value: disk of the later entry; value2: its entry: this file is replaced
+  ReplacedWithD,       // as Replaced, across disks, when extracted with -d
+  EntryStale,          // the entry lies in directory bytes an earlier disk left
+  FileMissing,         // value: first byte of the file not read from the disk; value2: Fill
+  FileBadStatus,       // value: status byte of a sector the file's bytes come from
+  FileDeletedData,     // value: deleted-data mark of a sector the file's bytes come from
+  ChainLinkOutOfRange, // value: the link; the file ends before it
+  ChainLoop,           // value: the cluster the chain comes back to
+  StartOutOfRange,     // value: the first cluster; the file is written empty
+  ChainShort,          // value: clusters in the chain; value2: clusters the size needs
+  ChainLong,           // value: bytes written; value2: the size
+  ChainThroughFree,    // value: a cluster of the chain whose table entry is free (0)
+  ClusterShared,       // value: the cluster; value2: entry of the other file
+  ClusterReserved,     // value: a cluster of the table's or the directory's own sectors
+  ClusterBeyondDisk,   // value: a cluster past the disk's last sector: zero bytes
+  TableStale,          // value: a table entry the chain used from bytes an earlier disk left
+  BlockBeyondTracks,   // value: the block; value2: its track index
+  BlockInDirectory,    // value: the block (0 or 1)
+  BlockShared,         // value: the block; value2: entry of the other file
+};
+
+// What stands in a file's bytes that were not read (FileMissing's value2).
+enum class Fill : std::uint8_t {
+  Zeros,        // d88vol writes zero bytes
+  EarlierBytes, // d88fat and d88cpm write what an earlier disk or file left in the buffer
+  NothingYet,   // ... and nothing had been there yet: zero bytes
+};
+
+enum class Severity : std::uint8_t { Damage, Note };
+
+struct Finding {
+  Code code;
+  std::int32_t track = -1;  // track index, where one applies
+  std::int32_t sector = -1; // sector number R, where one applies
+  std::int32_t record = -1; // position of the record in its track's walk
+  std::int32_t count = 1;   // times the same finding stands (on one track, say)
+  std::int64_t value = 0;
+  std::int64_t value2 = 0;
+};
+
+// The stable name of a code, such as "sector-missing".
+const char* codeName(Code code);
+Severity severityOf(Code code);
+// A short English description of what the code means, for the text report.
+const char* codeMeaning(Code code);
+// What the finding's value and value2 stand for, as the JSON report names them ("status",
+// "fromByte"...); null when the code does not use it.
+const char* valueName(Code code);
+const char* value2Name(Code code);
+// "zeros", "earlier-bytes", "nothing-yet".
+const char* fillName(Fill fill);
+
+#endif

@@ -1,0 +1,44 @@
+#include "imagereport.h"
+
+namespace {
+
+bool anyDamage(const std::vector<Finding>& findings) {
+  for (const Finding& finding : findings) {
+    if (severityOf(finding.code) == Severity::Damage) return true;
+  }
+  return false;
+}
+
+} // namespace
+
+const char* kindName(VolumeKind kind) {
+  switch (kind) {
+  case VolumeKind::Gaudi:
+    return "gaudi";
+  case VolumeKind::Block:
+    return "block";
+  case VolumeKind::Fat:
+    return "fat";
+  case VolumeKind::FatBoot:
+    return "fat-boot";
+  }
+  return "";
+}
+
+bool isDamaged(const FileReport& file) { return anyDamage(file.findings); }
+
+bool isDamaged(const DiskReport& disk) {
+  if (anyDamage(disk.findings)) return true;
+  for (const FileReport& file : disk.files) {
+    if (isDamaged(file)) return true;
+  }
+  return false;
+}
+
+bool isDamaged(const ImageReport& image) {
+  if (anyDamage(image.findings)) return true;
+  for (const DiskReport& disk : image.disks) {
+    if (isDamaged(disk)) return true;
+  }
+  return false;
+}

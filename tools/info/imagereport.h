@@ -1,0 +1,81 @@
+// What d88info finds in one image file, as plain records: the image, each disk, each file of
+// each volume the disk holds, and the findings on each. The inspection fills them; the text and
+// JSON reports only format them.
+#ifndef D88_INFO_IMAGEREPORT_H
+#define D88_INFO_IMAGEREPORT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dosentry.h"
+#include "finding.h"
+
+// The volumes a disk is read as, one per tool (and one no tool reads).
+enum class VolumeKind : std::uint8_t {
+  Gaudi,   // d88vol: the "GAUDI" directory
+  Block,   // d88cpm: the block volume test on directory entry 0
+  Fat,     // d88fat: an allocation table that starts like a FAT12 table where d88fat reads it
+  FatBoot, // a standard FAT12 volume with a boot sector, which d88fat does not read
+};
+
+const char* kindName(VolumeKind kind); // "gaudi", "block", "fat", "fat-boot"
+
+struct FileReport {
+  VolumeKind kind;
+  std::int32_t entry;     // directory slot or entry index
+  std::string storedName; // raw bytes, as the volume stores them
+  std::string hostName;   // the name the tool creates (after the "/" rule)
+  std::string folder;     // the folder the tool writes it into: "000" or "DISKnn"
+  std::int64_t size;      // as the tool takes it
+  bool dated = false;     // the volume keeps a date and time (GAUDI and FAT12)
+  DosDateTime when = {};
+  std::uint8_t attr = 0;
+  bool extracted = true; // the tool writes it (not a volume label or a directory)
+  // Where the data lie: GAUDI: first track index and sector number; FAT12: the chain, whole
+  // clusters and then the last; block: the blocks the size needs.
+  std::int32_t track = -1;
+  std::int32_t sector = -1;
+  std::vector<std::uint16_t> clusters;
+  std::vector<std::uint8_t> blocks;
+  std::vector<Finding> findings; // none: the file is ok
+};
+
+struct DiskReport {
+  std::int32_t index;
+  std::int64_t offset;
+  std::string name; // raw bytes up to the first zero, at most 16
+  std::uint8_t mediaType;
+  std::uint8_t writeProtect;
+  std::uint32_t storedSize;
+  std::int32_t tracksPresent = 0;
+  std::int32_t sectorsBySize[8] = {}; // records of size code 0 (128 bytes) to 7 (16384 bytes)
+  std::int32_t sectorsOtherSize = 0;  // records of size code 8 and above
+  std::int32_t repeatOf = -1;         // the disk whose header this one is again (size 0)
+  bool gaudi = false;
+  std::uint8_t gaudiLetter = 0;
+  bool block = false;
+  std::string blockFolder; // DISKnn
+  bool fat = false;
+  bool fatBoot = false;
+  std::vector<Finding> findings; // the container's and the volumes' structures
+  std::vector<FileReport> files; // gaudi, then block, then fat files, each in directory order
+};
+
+struct ImageReport {
+  std::string path;
+  bool opened = false;
+  bool readFailed = false;
+  std::int64_t size = -1;
+  std::int32_t diskCount = 0;
+  std::vector<Finding> findings; // the image file's own
+  std::vector<DiskReport> disks;
+};
+
+// A finding of damage on the file, the disk (or one of its files), the image (or one of its
+// disks).
+bool isDamaged(const FileReport& file);
+bool isDamaged(const DiskReport& disk);
+bool isDamaged(const ImageReport& image);
+
+#endif

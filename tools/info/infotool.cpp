@@ -1,0 +1,111 @@
+#include "infotool.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "d88image.h"
+#include "hostfs.h"
+#include "imagereport.h"
+#include "inspectimage.h"
+#include "jsonreport.h"
+#include "nametext.h"
+#include "textreport.h"
+
+namespace {
+
+constexpr char kVersion[] = "d88info 1.0.0\n";
+constexpr char kUsage[] = "Usage: d88info [OPTION]... IMAGE...\n";
+constexpr char kHelp[] =
+    "Tells, before anything is extracted, what each D88 image holds: its disks, which of\n"
+    "d88vol, d88fat and d88cpm fits each disk, every file those tools would write, and what\n"
+    "is damaged. Nothing is written anywhere.\n"
+    "\n"
+    "  -s, --summary  one line per disk\n"
+    "      --json     one JSON object per image, one per line (see d88info(1))\n"
+    "  -h, --help     show this help and end\n"
+    "      --version  show the version and end\n"
+    "\n"
+    "Exit status: 0 when every image was read and nothing is damaged; 2 when something is\n"
+    "damaged; 1 on a usage error or when an image could not be opened or read.\n";
+
+// The read-ahead window: larger than any floppy disk image, so that each disk is read from the
+// file once however often its tracks are walked.
+constexpr std::int32_t kWindowSize = 4 << 20;
+std::uint8_t window[kWindowSize];
+
+D88Image image;
+ImageReport report;
+
+enum class Format { Text, Summary, Json };
+
+int usageError(const char* what, const char* argument) {
+  std::fprintf(stderr, "d88info: %s%s\n", what, argument);
+  std::fputs(kUsage, stderr);
+  std::fputs("Try 'd88info --help' for more information.\n", stderr);
+  return 1;
+}
+
+} // namespace
+
+int runInfo(int argc, char** argv) {
+  prepareConsoleStreams();
+  Format format = Format::Text;
+  int first = argc;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (std::strcmp(argument, "--") == 0) {
+      first = i + 1;
+      break;
+    }
+    if (argument[0] != '-' || argument[1] == '\0') {
+      first = i;
+      break;
+    }
+    if (std::strcmp(argument, "--json") == 0) {
+      format = Format::Json;
+    } else if (std::strcmp(argument, "-s") == 0 || std::strcmp(argument, "--summary") == 0) {
+      format = Format::Summary;
+    } else if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+      return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+    } else if (std::strcmp(argument, "--version") == 0) {
+      std::fputs(kVersion, stdout);
+      return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+    } else {
+      return usageError("unknown option ", argument);
+    }
+  }
+  if (first >= argc) return usageError("no image given", "");
+
+  const Charset charset = terminalCharset();
+  image.useWindow(window, kWindowSize);
+  bool failed = false;
+  bool damaged = false;
+  for (int i = first; i < argc; ++i) {
+    inspectImage(image, argv[i], report);
+    switch (format) {
+    case Format::Text:
+      writeTextReport(report, charset, stdout);
+      break;
+    case Format::Summary:
+      writeSummary(report, charset, stdout);
+      break;
+    case Format::Json:
+      writeJsonReport(report, stdout);
+      break;
+    }
+    if (!report.opened || report.readFailed) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "d88info: cannot %s %s\n", report.opened ? "read" : "open", argv[i]);
+      failed = true;
+    } else if (isDamaged(report)) {
+      damaged = true;
+    }
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fputs("d88info: cannot write standard output\n", stderr);
+    return 1;
+  }
+  return failed ? 1 : damaged ? 2 : 0;
+}

@@ -1,0 +1,10 @@
+// The d88info program: the command line, each image in turn, and the exit status.
+#ifndef D88_INFO_INFOTOOL_H
+#define D88_INFO_INFOTOOL_H
+
+// Reports on every image named on the command line. Yields the exit status: 0 when every image
+// was read and nothing is damaged, 2 when something is damaged and nothing failed, 1 on a usage
+// error, when an image could not be opened or read, or when the report could not be written.
+int runInfo(int argc, char** argv);
+
+#endif

@@ -1,0 +1,122 @@
+// The disk as a container: its header, its tracks and their records, walked as every search of
+// the reader walks them.
+#include <cstring>
+#include <map>
+
+#include "byteorder.h"
+#include "inspection.h"
+
+namespace {
+
+SectorRecordInfo records[D88Image::kMaxTrackRecords];
+
+// One finding per code and track, counting how often it stands there.
+class TrackFindings {
+public:
+  explicit TrackFindings(int track) : trackIndex(track) {}
+  void add(Code code, const SectorRecordInfo& record, std::int64_t value = 0,
+           std::int64_t value2 = 0) {
+    auto found = byCode.find(code);
+    if (found != byCode.end()) {
+      ++found->second.count;
+      return;
+    }
+    Finding finding;
+    finding.code = code;
+    finding.track = trackIndex;
+    finding.sector = record.r;
+    finding.record = record.position;
+    finding.value = value;
+    finding.value2 = value2;
+    byCode.emplace(code, finding);
+  }
+  void addTrack(Code code, std::int64_t value = 0, std::int64_t value2 = 0) {
+    Finding finding;
+    finding.code = code;
+    finding.track = trackIndex;
+    finding.value = value;
+    finding.value2 = value2;
+    byCode.emplace(code, finding);
+  }
+  void moveTo(std::vector<Finding>& findings) const {
+    for (const auto& [code, finding] : byCode)
+      findings.push_back(finding);
+  }
+
+private:
+  int trackIndex;
+  std::map<Code, Finding> byCode;
+};
+
+} // namespace
+
+void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& disk) {
+  std::size_t length = 0;
+  while (length < D88Image::kNameLength && header[length] != 0)
+    ++length;
+  disk.name.assign(reinterpret_cast<const char*>(header), length);
+  disk.mediaType = header[D88Image::kMediaTypeOffset];
+  disk.writeProtect = header[D88Image::kWriteProtectOffset];
+  disk.storedSize = le32(header + D88Image::kDiskSizeOffset);
+
+  const std::int64_t fileSize = image.imageSize();
+  const std::int64_t diskEnd = disk.offset + disk.storedSize;
+  for (int t = 0; t < D88Image::kTrackCount; ++t) {
+    const std::uint32_t entry = le32(header + D88Image::kTrackTableOffset + 4 * t);
+    if (entry == 0) continue;
+    TrackFindings found(t);
+    if (image.trackEntry(t) == 0 || entry > disk.storedSize) {
+      // The reader refuses the track: it is absent for every tool.
+      found.addTrack(Code::TrackBeyondDisk, entry);
+      found.moveTo(disk.findings);
+      continue;
+    }
+    ++disk.tracksPresent;
+    TrackEnd end = TrackEnd::Refused;
+    const std::int32_t count = image.readTrackRecords(t, records, D88Image::kMaxTrackRecords, end);
+    std::map<std::uint32_t, int> seen; // ID -> first position
+    for (std::int32_t k = 0; k < count; ++k) {
+      const SectorRecordInfo& record = records[k];
+      if (record.n < 8) {
+        ++disk.sectorsBySize[record.n];
+      } else {
+        ++disk.sectorsOtherSize;
+      }
+      if (record.count != records[0].count)
+        found.add(Code::CountMismatch, record, records[0].count, count);
+      const std::int64_t nominal = record.n <= D88Image::kMaxSizeCode ? 128LL << record.n : -1;
+      if (record.dataLength != nominal)
+        found.add(Code::LengthMismatch, record, record.dataLength, nominal);
+      const std::uint32_t id = static_cast<std::uint32_t>(record.c) << 24 |
+                               static_cast<std::uint32_t>(record.h) << 16 |
+                               static_cast<std::uint32_t>(record.r) << 8 | record.n;
+      if (!seen.emplace(id, record.position).second) found.add(Code::DuplicateId, record);
+      if (record.c != t / 2 || record.h != t % 2)
+        found.add(Code::IdTrackMismatch, record, record.c, record.h);
+      if (record.status != 0) found.add(Code::BadStatus, record, record.status);
+      if (record.deleted != 0) found.add(Code::DeletedData, record, record.deleted);
+      const std::int64_t recordEnd =
+          record.offset + D88Image::kSectorHeaderSize + record.dataLength;
+      if (recordEnd > diskEnd) found.add(Code::RecordPastDisk, record);
+      if (fileSize >= 0 && recordEnd > fileSize) found.add(Code::RecordCut, record);
+    }
+    switch (end) {
+    case TrackEnd::LastByCount:
+      break;
+    case TrackEnd::ZeroCount:
+      // A record stating a count of 0 ends the track where the counts before it promised more.
+      found.addTrack(Code::CountMismatch, count > 0 ? records[0].count : 0, count);
+      break;
+    case TrackEnd::EndOfFile:
+      found.addTrack(Code::RecordCut);
+      break;
+    case TrackEnd::RecordLimit:
+    case TrackEnd::Listed:
+      found.addTrack(Code::TrackTooLong, count);
+      break;
+    case TrackEnd::Refused:
+      break;
+    }
+    found.moveTo(disk.findings);
+  }
+}

@@ -1,0 +1,239 @@
+// FAT12 volumes, read by d88fat's own volume code: the same load into the same buffers, carried
+// from disk to disk as d88fat carries them, and the same chains.
+#include <cstring>
+#include <map>
+
+#include "dosentry.h"
+#include "fatchain.h"
+#include "hostfs.h"
+#include "inspection.h"
+#include "loadedfatdisk.h"
+
+namespace {
+
+constexpr int kBootTrack = 0;
+constexpr int kBootSector = 1;
+constexpr int kFirstDirectoryCluster = 4; // clusters 4 to 9 are the directory's own sectors
+constexpr int kLastDirectoryCluster = 9;
+constexpr int kTableClusters = 2; // clusters 0 and 1 are the table's own sectors
+
+LoadedFatDisk loaded;
+FatLoadLog loadLog;
+FatChain chain;
+// Which sectors of the disk buffer an earlier disk of the run filled (by buffer slot and sector).
+bool filled[fat::kBufferTracks][fat::kSectorsPerTrack];
+std::uint8_t bootSector[1024];
+
+// The table entry's last byte in the raw table: an entry is as the disk has it only when the
+// table read reached it.
+int lastByteOfEntry(int entry) {
+  if (entry == fat::kLastTableEntry) return kRawTableSize - 1;
+  return entry / 2 * 3 + (entry % 2 == 0 ? 1 : 2);
+}
+
+bool startsLikeFat12(const std::uint8_t* table) {
+  return table[0] >= 0xF0 && table[1] == 0xFF && table[2] == 0xFF;
+}
+
+Finding make(Code code, std::int64_t value = 0, std::int64_t value2 = 0) {
+  Finding finding;
+  finding.code = code;
+  finding.value = value;
+  finding.value2 = value2;
+  return finding;
+}
+
+// Findings on the bytes [from, from + length) of the disk buffer, which give the file's bytes
+// from `fileOffset` on.
+void noteBufferBytes(const D88Image& image, std::int64_t from, std::int64_t length,
+                     std::int64_t fileOffset, FileReport& file, DiskReport& disk) {
+  for (std::int64_t at = from - from % fat::kSectorSize; at < from + length;
+       at += fat::kSectorSize) {
+    const int slot = static_cast<int>(at / fat::kTrackSize);
+    const int index = static_cast<int>(at % fat::kTrackSize / fat::kSectorSize);
+    const int track = slot + fat::kFirstLoadedTrack;
+    const std::int64_t firstByte = fileOffset + (at > from ? at - from : 0);
+    if (track > fat::kLastLoadedTrack) {
+      addOnce(file.findings, make(Code::ClusterBeyondDisk,
+                                  at / fat::kClusterSize - 1)); // the cluster at that offset
+      continue;
+    }
+    const bool delivered = loadLog.trackBytes[track] >= (index + 1) * fat::kSectorSize;
+    if (delivered) {
+      noteSectorFlags(loadLog.trackSectors[track][index], file);
+      continue;
+    }
+    Finding finding = make(
+        Code::FileMissing, firstByte,
+        static_cast<std::int64_t>(filled[slot][index] ? Fill::EarlierBytes : Fill::NothingYet));
+    finding.track = track;
+    finding.sector = index + fat::kFirstSector;
+    addOnce(file.findings, finding);
+    // The read of the track stopped at its first short sector; the ones after it were not asked.
+    const std::int32_t asked = loadLog.trackSectorCount[track];
+    if (asked > 0 && asked <= fat::kSectorsPerTrack)
+      noteMissingSector(image, loadLog.trackSectors[track][asked - 1], disk);
+  }
+}
+
+void inspectChain(const D88Image& image, const DosDirEntry& entry, FileReport& file,
+                  DiskReport& disk) {
+  followFatChain(loaded, entry, chain);
+  for (int k = 0; k < chain.wholeCount; ++k)
+    file.clusters.push_back(chain.whole[k]);
+  if (chain.end == FatChain::End::Marker)
+    file.clusters.push_back(static_cast<std::uint16_t>(chain.lastCluster));
+  switch (chain.end) {
+  case FatChain::End::Marker:
+    break;
+  case FatChain::End::LinkOutOfRange:
+    file.findings.push_back(make(Code::ChainLinkOutOfRange, chain.badLink));
+    break;
+  case FatChain::End::Loop:
+    file.findings.push_back(make(Code::ChainLoop, chain.badLink));
+    break;
+  case FatChain::End::StartOutOfRange:
+    file.findings.push_back(make(Code::StartOutOfRange, chain.badLink));
+    break;
+  }
+
+  const std::int64_t size = static_cast<std::int32_t>(entry.size);
+  const std::int64_t written =
+      static_cast<std::int64_t>(chain.wholeCount) * fat::kClusterSize + chain.tailLength;
+  if (chain.end == FatChain::End::Marker) {
+    const std::int64_t needed = (size + fat::kClusterSize - 1) / fat::kClusterSize;
+    const std::int64_t inChain = chain.wholeCount + 1;
+    if (written > size) {
+      file.findings.push_back(make(Code::ChainLong, written, size));
+    } else if (inChain < needed || written < size) {
+      file.findings.push_back(make(Code::ChainShort, inChain, needed));
+    }
+  } else if (written > size) {
+    file.findings.push_back(make(Code::ChainLong, written, size));
+  }
+
+  // Where each byte written comes from, and which table entries led there.
+  for (std::size_t k = 0; k < file.clusters.size(); ++k) {
+    const int cluster = file.clusters[k];
+    if (cluster < kTableClusters ||
+        (cluster >= kFirstDirectoryCluster && cluster <= kLastDirectoryCluster))
+      addOnce(file.findings, make(Code::ClusterReserved, cluster));
+    if (loaded.clusterTable[cluster] == 0)
+      addOnce(file.findings, make(Code::ChainThroughFree, cluster));
+    if (lastByteOfEntry(cluster) >= loadLog.tableBytes)
+      addOnce(file.findings, make(Code::TableStale, cluster));
+  }
+  for (int k = 0; k < chain.wholeCount; ++k) {
+    const std::int64_t from = static_cast<std::int64_t>(chain.whole[k] + 1) * fat::kClusterSize;
+    noteBufferBytes(image, from, fat::kClusterSize,
+                    static_cast<std::int64_t>(k) * fat::kClusterSize, file, disk);
+  }
+  if (chain.tailLength > 0) {
+    noteBufferBytes(image, chain.tailOffset, chain.tailLength,
+                    static_cast<std::int64_t>(chain.wholeCount) * fat::kClusterSize, file, disk);
+  }
+}
+
+} // namespace
+
+void resetFatBuffers() {
+  std::memset(&loaded, 0, sizeof loaded);
+  std::memset(filled, 0, sizeof filled);
+}
+
+void inspectFat(D88Image& image, DiskReport& disk) {
+  image.setSectorRange(fat::kFirstSector, fat::kLastSector);
+  // d88fat loads every disk, whatever it holds: what a disk leaves in the buffers shows through
+  // where a later disk delivers nothing.
+  loadFatDisk(image, loaded, &loadLog);
+  const bool isFat = startsLikeFat12(loaded.rawTable);
+  if (isFat) {
+    disk.fat = true;
+    if (loadLog.tableBytes < kRawTableSize) {
+      disk.findings.push_back(make(Code::TableShort, loadLog.tableBytes));
+      noteMissingSector(image, loadLog.table.sectors[loadLog.table.count - 1], disk);
+    }
+    if (loadLog.directoryBytes < fat::kDirectorySize) {
+      disk.findings.push_back(make(Code::DirectoryShort, loadLog.directoryBytes,
+                                   static_cast<std::int64_t>(Fill::EarlierBytes)));
+      noteMissingSector(image, loadLog.directory.sectors[loadLog.directory.count - 1], disk);
+    }
+
+    char folder[8];
+    std::snprintf(folder, sizeof folder, "%03d", disk.index);
+    const std::size_t firstFile = disk.files.size();
+    DosDirEntry entry;
+    for (int index = -1; nextFatEntry(loaded, index, entry);) {
+      FileReport report;
+      report.kind = VolumeKind::Fat;
+      report.entry = index;
+      char stored[kDosNameBuffer];
+      dosFileName(entry, stored);
+      report.storedName = stored;
+      char host[kDosNameBuffer];
+      hostFileName(stored, host);
+      report.hostName = host;
+      report.folder = folder;
+      report.size = static_cast<std::int32_t>(entry.size);
+      report.dated = true;
+      report.when = decodeDosDateTime(entry);
+      report.attr = entry.attr;
+      report.extracted = isExtractable(entry.attr);
+      if ((index + 1) * kDosEntrySize > loadLog.directoryBytes)
+        report.findings.push_back(make(Code::EntryStale));
+      if (!report.extracted) {
+        report.findings.push_back(make(Code::NotExtracted));
+      } else {
+        if (hostRefusesName(host)) report.findings.push_back(make(Code::NameRefused));
+        if (entry.size != 0) inspectChain(image, entry, report, disk);
+      }
+      disk.files.push_back(std::move(report));
+    }
+
+    // Clusters two files of the disk write.
+    std::map<int, std::size_t> users;
+    for (std::size_t f = firstFile; f < disk.files.size(); ++f) {
+      for (std::uint16_t cluster : disk.files[f].clusters) {
+        const auto [at, fresh] = users.emplace(cluster, f);
+        if (fresh || at->second == f) continue;
+        addOnce(disk.files[f].findings,
+                make(Code::ClusterShared, cluster, disk.files[at->second].entry));
+        addOnce(disk.files[at->second].findings,
+                make(Code::ClusterShared, cluster, disk.files[f].entry));
+      }
+    }
+  }
+
+  // What this disk delivered is there for the disks after it.
+  for (int t = fat::kFirstLoadedTrack; t <= fat::kLastLoadedTrack; ++t) {
+    for (int s = 0; s < fat::kSectorsPerTrack; ++s) {
+      if (loadLog.trackBytes[t] > s * fat::kSectorSize)
+        filled[t - fat::kFirstLoadedTrack][s] = true;
+    }
+  }
+}
+
+void inspectFatBoot(D88Image& image, DiskReport& disk) {
+  std::memset(bootSector, 0, sizeof bootSector);
+  if (image.readSector(kBootTrack, 0, 0, kBootSector, fat::kSizeCode, bootSector,
+                       sizeof bootSector) < static_cast<std::int32_t>(sizeof bootSector))
+    return;
+  const std::uint8_t* b = bootSector;
+  const int bytesPerSector = b[11] | b[12] << 8;
+  const int sectorsPerCluster = b[13];
+  const int reserved = b[14] | b[15] << 8;
+  const int tables = b[16];
+  const int rootEntries = b[17] | b[18] << 8;
+  const int totalSectors = b[19] | b[20] << 8;
+  const int media = b[21];
+  const int sectorsPerTable = b[22] | b[23] << 8;
+  const int sectorsPerTrack = b[24] | b[25] << 8;
+  const int heads = b[26] | b[27] << 8;
+  const bool jump = b[0] == 0xE9 || (b[0] == 0xEB && b[2] == 0x90);
+  const bool clusterPowerOfTwo =
+      sectorsPerCluster > 0 && (sectorsPerCluster & (sectorsPerCluster - 1)) == 0;
+  disk.fatBoot = jump && bytesPerSector == 1024 && clusterPowerOfTwo && reserved >= 1 &&
+                 tables >= 1 && tables <= 2 && rootEntries > 0 && rootEntries % 32 == 0 &&
+                 totalSectors > 0 && media >= 0xF0 && sectorsPerTable > 0 && sectorsPerTrack > 0 &&
+                 sectorsPerTrack <= 63 && heads >= 1 && heads <= 2;
+}

@@ -1,0 +1,65 @@
+// GAUDI volumes, read by d88vol's own volume code.
+#include <cstdio>
+
+#include "gaudidirectory.h"
+#include "hostfs.h"
+#include "inspection.h"
+
+namespace {
+
+std::uint8_t directory[gaudi::kDirectorySize];
+std::uint8_t fileData[gaudi::kMaxFileSize];
+
+} // namespace
+
+void inspectGaudi(D88Image& image, DiskReport& disk) {
+  image.setSectorRange(gaudi::kFirstSector, gaudi::kLastSector);
+  RunLog log;
+  const std::int32_t delivered = readGaudiDirectory(image, directory, &log);
+  if (!isGaudiDirectory(directory)) return;
+  disk.gaudi = true;
+  disk.gaudiLetter = gaudiDiskLetter(directory);
+  if (delivered < gaudi::kDirectorySize) {
+    Finding finding;
+    finding.code = Code::DirectoryShort;
+    finding.value = delivered;
+    finding.value2 = static_cast<std::int64_t>(Fill::Zeros);
+    disk.findings.push_back(finding);
+    noteMissingSector(image, log.sectors[log.count - 1], disk);
+  }
+
+  char folder[8];
+  std::snprintf(folder, sizeof folder, "%03d", disk.index);
+  GaudiFile file;
+  for (int slot = 0; nextGaudiFile(directory, slot, file);) {
+    FileReport report;
+    report.kind = VolumeKind::Gaudi;
+    report.entry = file.slot;
+    report.storedName = file.storedName;
+    char host[kDosNameBuffer];
+    hostFileName(file.storedName, host);
+    report.hostName = host;
+    report.folder = folder;
+    report.size = file.size;
+    report.dated = true;
+    report.when = decodeDosDateTime(file.entry);
+    report.attr = file.entry.attr;
+    report.track = file.track;
+    report.sector = file.sector;
+    report.extracted = isExtractable(file.entry.attr);
+    if (!report.extracted) {
+      Finding finding;
+      finding.code = Code::NotExtracted;
+      report.findings.push_back(finding);
+    } else {
+      if (hostRefusesName(host)) {
+        Finding finding;
+        finding.code = Code::NameRefused;
+        report.findings.push_back(finding);
+      }
+      (void)readGaudiFile(image, file, fileData, &log);
+      noteRun(image, log, 0, Fill::Zeros, report, disk);
+    }
+    disk.files.push_back(std::move(report));
+  }
+}

@@ -1,0 +1,49 @@
+// The inspection of one image, part by part: d88info's reading of an image into an ImageReport.
+//
+// Every verdict on a volume comes from the volume code the extracting tool runs itself
+// (gaudidirectory.h, loadedfatdisk.h, fatchain.h, blockdirectory.h), through the same reader
+// calls; the reader's logs (sectorlog.h) tell how each sector of those calls went. Nothing here
+// writes a file or prints.
+#ifndef D88_INFO_INSPECTION_H
+#define D88_INFO_INSPECTION_H
+
+#include <cstdint>
+
+#include "d88image.h"
+#include "imagereport.h"
+#include "sectorlog.h"
+
+// d88fat and d88cpm carry their buffers from disk to disk within one run (they are never
+// cleared), so what they write for a sector a disk does not deliver depends on the disks before.
+// The inspection carries the same buffers; these set them as a fresh run of the tools has them.
+void resetFatBuffers();
+void resetBlockBuffers();
+
+// The disk's header facts and its tracks and records (the selected disk, `header` its 688 bytes).
+void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& disk);
+
+// Each reads the selected disk as its tool does and, when the disk is of that kind, adds its
+// files and findings to `disk`.
+void inspectGaudi(D88Image& image, DiskReport& disk);
+void inspectBlock(D88Image& image, DiskReport& disk);
+void inspectFat(D88Image& image, DiskReport& disk);
+void inspectFatBoot(D88Image& image, DiskReport& disk);
+
+// Marks the files that a later file of the same host name in the same folder replaces, and with
+// -d across disks; once every disk is inspected.
+void markReplaced(ImageReport& report);
+
+// Findings on a run of sectors that bring `file` bytes from `fileOffset` on: a status byte or a
+// deleted-data mark on a sector read, and the sector that stopped the run (sector-missing on the
+// file, with `fill` telling what stands in its place, and on the disk).
+void noteRun(const D88Image& image, const RunLog& log, std::int64_t fileOffset, Fill fill,
+             FileReport& file, DiskReport& disk);
+// The same for one sector read whole.
+void noteSectorFlags(const SectorRead& read, FileReport& file);
+// The disk's sector-missing finding for a read that came back short, once per sector.
+void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport& disk);
+// Adds `finding` to `findings` unless one of its code already stands there (for findings that
+// are said once per file).
+void addOnce(std::vector<Finding>& findings, const Finding& finding);
+
+#endif

@@ -1,0 +1,3 @@
+#include "infotool.h"
+
+int main(int argc, char** argv) { return runInfo(argc, argv); }

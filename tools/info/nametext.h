@@ -1,0 +1,33 @@
+// Names from the disks, shown as text. The disks store them as Shift-JIS (code page 932) bytes;
+// d88info shows them in the terminal's character set and gives them to scripts as UTF-8 with
+// their raw bytes beside.
+#ifndef D88_INFO_NAMETEXT_H
+#define D88_INFO_NAMETEXT_H
+
+#include <string>
+
+enum class Charset {
+  Utf8,     // the locale's character set is UTF-8: names are decoded from Shift-JIS
+  ShiftJis, // the terminal reads Shift-JIS (a Japanese locale, or the Windows console): as stored
+  Ascii,    // anything else: bytes beyond ASCII are escaped
+};
+
+// The character set of the terminal, from the locale (LC_CTYPE) the program runs under; on
+// Windows the console reads the bytes as they are.
+Charset terminalCharset();
+
+// `raw` for the terminal: bytes that do not decode, and control bytes, as \xNN; a backslash as
+// \\ so that no escape is ambiguous.
+std::string displayName(const std::string& raw, Charset charset);
+
+// `raw` decoded from Shift-JIS to UTF-8, each byte that does not decode as U+FFFD.
+std::string utf8Name(const std::string& raw);
+
+// `raw` as lower-case hexadecimal, two digits a byte.
+std::string hexBytes(const std::string& raw);
+
+// Decodes one character of `length` bytes (1 or 2) of Shift-JIS into UTF-8, appended to `out`;
+// false when it does not decode. One implementation per host family.
+bool decodeShiftJisCharacter(const unsigned char* bytes, int length, std::string& out);
+
+#endif

@@ -1,0 +1,38 @@
+// Shift-JIS text on POSIX hosts: the C library's iconv with "CP932", and the locale's codeset.
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <strings.h>
+
+#include "nametext.h"
+
+Charset terminalCharset() {
+  (void)std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr) return Charset::Ascii;
+  if (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0) return Charset::Utf8;
+  if (strcasecmp(codeset, "SHIFT_JIS") == 0 || strcasecmp(codeset, "SJIS") == 0 ||
+      strcasecmp(codeset, "CP932") == 0 || strcasecmp(codeset, "WINDOWS-31J") == 0)
+    return Charset::ShiftJis;
+  return Charset::Ascii;
+}
+
+bool decodeShiftJisCharacter(const unsigned char* bytes, int length, std::string& out) {
+  static iconv_t converter = iconv_open("UTF-8", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  (void)iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char in[2];
+  std::memcpy(in, bytes, static_cast<std::size_t>(length));
+  char decoded[8];
+  char* from = in;
+  char* to = decoded;
+  std::size_t left = static_cast<std::size_t>(length);
+  std::size_t room = sizeof decoded;
+  if (iconv(converter, &from, &left, &to, &room) == static_cast<std::size_t>(-1) || left != 0)
+    return false;
+  out.append(decoded, sizeof decoded - room);
+  return true;
+}

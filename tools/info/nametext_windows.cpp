@@ -1,0 +1,26 @@
+// Shift-JIS text on Windows: the system's code page 932 conversion; the console shows the bytes
+// as they are.
+#include <windows.h>
+
+#include "nametext.h"
+
+namespace {
+
+constexpr unsigned kShiftJisCodePage = 932;
+
+} // namespace
+
+Charset terminalCharset() { return Charset::ShiftJis; }
+
+bool decodeShiftJisCharacter(const unsigned char* bytes, int length, std::string& out) {
+  wchar_t wide[2];
+  const int units = MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS,
+                                        reinterpret_cast<const char*>(bytes), length, wide, 2);
+  if (units <= 0) return false;
+  char decoded[8];
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide, units, decoded, sizeof decoded, nullptr, nullptr);
+  if (size <= 0) return false;
+  out.append(decoded, static_cast<std::size_t>(size));
+  return true;
+}

@@ -1,0 +1,348 @@
+#include "textreport.h"
+
+#include <cinttypes>
+#include <string>
+
+namespace {
+
+const char* const kLetters[] = {"A", "D", "V", "S", "H", "R"};
+constexpr std::uint8_t kLetterBits[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+
+std::string attributes(std::uint8_t attr) {
+  std::string out;
+  for (std::size_t i = 0; i < sizeof kLetterBits; ++i) {
+    if ((attr & kLetterBits[i]) == 0) continue;
+    if (!out.empty()) out += ' ';
+    out += kLetters[i];
+  }
+  return out;
+}
+
+const char* severityWord(Code code) {
+  return severityOf(code) == Severity::Damage ? "damage" : "note";
+}
+
+std::string where(const Finding& finding) {
+  std::string out;
+  char text[64];
+  if (finding.track >= 0) {
+    std::snprintf(text, sizeof text, "track %d", finding.track);
+    out += text;
+  }
+  if (finding.sector >= 0) {
+    std::snprintf(text, sizeof text, " sector %d", finding.sector);
+    out += text;
+  }
+  if (finding.record >= 0) {
+    std::snprintf(text, sizeof text, " (record %d)", finding.record);
+    out += text;
+  }
+  return out;
+}
+
+// What the finding's numbers say, in words.
+std::string details(const Finding& finding) {
+  char text[160];
+  const long long value = finding.value;
+  const long long value2 = finding.value2;
+  text[0] = '\0';
+  switch (finding.code) {
+  case Code::DisksBeyondLimit:
+    std::snprintf(text, sizeof text, "%lld%s disks after the 64th", value,
+                  value2 != 0 ? " and more, repeating without end," : "");
+    break;
+  case Code::DiskSizeZero:
+    std::snprintf(text, sizeof text, "the next %lld disks are this one again", value);
+    break;
+  case Code::DiskPastEnd:
+    std::snprintf(text, sizeof text, "%lld bytes past the end of the file", value);
+    break;
+  case Code::TrailingBytes:
+    std::snprintf(text, sizeof text, "%lld bytes", value);
+    break;
+  case Code::OffsetTooLarge:
+    std::snprintf(text, sizeof text, "offset %lld", value);
+    break;
+  case Code::TrackBeyondDisk:
+    std::snprintf(text, sizeof text, "entry %lld", value);
+    break;
+  case Code::CountMismatch:
+    std::snprintf(text, sizeof text, "the first record states %lld, the walk found %lld", value,
+                  value2);
+    break;
+  case Code::LengthMismatch:
+    std::snprintf(text, sizeof text, "%lld bytes of data, %lld nominal", value, value2);
+    break;
+  case Code::IdTrackMismatch:
+    std::snprintf(text, sizeof text, "C %lld H %lld", value, value2);
+    break;
+  case Code::BadStatus:
+  case Code::FileBadStatus:
+    std::snprintf(text, sizeof text, "status 0x%02llX", value);
+    break;
+  case Code::DeletedData:
+  case Code::FileDeletedData:
+    std::snprintf(text, sizeof text, "mark 0x%02llX", value);
+    break;
+  case Code::TrackTooLong:
+    std::snprintf(text, sizeof text, "%lld records", value);
+    break;
+  case Code::SectorMissing:
+    std::snprintf(text, sizeof text, "%s",
+                  value == 0   ? "the track is absent"
+                  : value == 1 ? "no record has its ID"
+                               : "its record is shorter than asked");
+    break;
+  case Code::DirectoryShort:
+  case Code::TableShort:
+    std::snprintf(text, sizeof text, "%lld bytes delivered", value);
+    break;
+  case Code::Replaced:
+  case Code::ReplacedWithD:
+    std::snprintf(text, sizeof text, "by entry %lld of disk %lld", value2, value);
+    break;
+  case Code::FileMissing:
+    std::snprintf(text, sizeof text, "from byte %lld: %s", value,
+                  value2 == static_cast<long long>(Fill::Zeros) ? "written as zero bytes"
+                  : value2 == static_cast<long long>(Fill::EarlierBytes)
+                      ? "written with the bytes an earlier disk or file left"
+                      : "written as zero bytes (nothing was there yet)");
+    break;
+  case Code::ChainLinkOutOfRange:
+    std::snprintf(text, sizeof text, "link 0x%03llX", value);
+    break;
+  case Code::ChainLoop:
+  case Code::StartOutOfRange:
+  case Code::ChainThroughFree:
+  case Code::ClusterReserved:
+  case Code::ClusterBeyondDisk:
+    std::snprintf(text, sizeof text, "cluster %lld", value);
+    break;
+  case Code::ChainShort:
+    std::snprintf(text, sizeof text, "%lld clusters, %lld needed", value, value2);
+    break;
+  case Code::ChainLong:
+    std::snprintf(text, sizeof text, "%lld bytes written for a size of %lld", value, value2);
+    break;
+  case Code::ClusterShared:
+    std::snprintf(text, sizeof text, "cluster %lld, with entry %lld", value, value2);
+    break;
+  case Code::TableStale:
+    std::snprintf(text, sizeof text, "entry %lld", value);
+    break;
+  case Code::BlockBeyondTracks:
+    std::snprintf(text, sizeof text, "block %lld on track %lld", value, value2);
+    break;
+  case Code::BlockInDirectory:
+    std::snprintf(text, sizeof text, "block %lld", value);
+    break;
+  case Code::BlockShared:
+    std::snprintf(text, sizeof text, "block %lld, with entry %lld", value, value2);
+    break;
+  case Code::RecordPastDisk:
+  case Code::DuplicateId:
+  case Code::RecordCut:
+  case Code::NotExtracted:
+  case Code::NameRefused:
+  case Code::EntryStale:
+    break;
+  }
+  return text;
+}
+
+void writeFinding(const Finding& finding, const char* indent, std::FILE* out) {
+  std::string place = where(finding);
+  std::string said = details(finding);
+  std::fprintf(out, "%s%s %s", indent, severityWord(finding.code), codeName(finding.code));
+  if (!place.empty()) std::fprintf(out, " at %s", place.c_str());
+  if (finding.count > 1) std::fprintf(out, " (%d records)", finding.count);
+  if (!said.empty()) std::fprintf(out, ": %s", said.c_str());
+  std::fprintf(out, " - %s\n", codeMeaning(finding.code));
+}
+
+std::string placement(const FileReport& file) {
+  char text[64];
+  std::string out;
+  switch (file.kind) {
+  case VolumeKind::Gaudi:
+    std::snprintf(text, sizeof text, "track %d sector %d", file.track, file.sector);
+    return text;
+  case VolumeKind::Fat:
+    if (file.clusters.empty()) return "no clusters";
+    out = "clusters ";
+    for (std::size_t i = 0; i < file.clusters.size();) {
+      std::size_t j = i;
+      while (j + 1 < file.clusters.size() && file.clusters[j + 1] == file.clusters[j] + 1)
+        ++j;
+      if (i > 0) out += ',';
+      out += std::to_string(file.clusters[i]);
+      if (j > i) out += "-" + std::to_string(file.clusters[j]);
+      i = j + 1;
+    }
+    return out;
+  case VolumeKind::Block:
+    out = "blocks ";
+    for (std::size_t i = 0; i < file.blocks.size(); ++i) {
+      if (i > 0) out += ',';
+      out += std::to_string(file.blocks[i]);
+    }
+    return out;
+  case VolumeKind::FatBoot:
+    break;
+  }
+  return out;
+}
+
+const char* stateWord(const FileReport& file) {
+  if (isDamaged(file)) return "DAMAGED";
+  return file.findings.empty() ? "ok" : "ok, see notes";
+}
+
+void writeFiles(const DiskReport& disk, VolumeKind kind, Charset charset, std::FILE* out) {
+  bool any = false;
+  for (const FileReport& file : disk.files) {
+    if (file.kind != kind) continue;
+    if (!any) std::fprintf(out, "  %s files, as %s writes them:\n", kindName(kind), toolOf(kind));
+    any = true;
+    const std::string name = displayName(file.storedName, charset);
+    std::fprintf(out, "    %s/%s  %" PRId64 " bytes", file.folder.c_str(),
+                 displayName(file.hostName, charset).c_str(), file.size);
+    if (file.hostName != file.storedName) std::fprintf(out, " (stored as %s)", name.c_str());
+    if (file.dated) {
+      std::fprintf(out, "  %04d/%02d/%02d %02d:%02d:%02d", file.when.year, file.when.month,
+                   file.when.day, file.when.hour, file.when.minute, file.when.second);
+      const std::string letters = attributes(file.attr);
+      if (!letters.empty()) std::fprintf(out, "  %s", letters.c_str());
+    }
+    std::fprintf(out, "  entry %d, %s: %s\n", file.entry, placement(file).c_str(), stateWord(file));
+    for (const Finding& finding : file.findings)
+      writeFinding(finding, "      ", out);
+  }
+}
+
+int damagedFiles(const DiskReport& disk) {
+  int count = 0;
+  for (const FileReport& file : disk.files)
+    count += isDamaged(file) ? 1 : 0;
+  return count;
+}
+
+std::string fits(const DiskReport& disk) {
+  std::string out;
+  auto add = [&out](const char* kind) { out += out.empty() ? kind : std::string(",") + kind; };
+  if (disk.gaudi) add("gaudi");
+  if (disk.block) add("block");
+  if (disk.fat) add("fat");
+  if (disk.fatBoot) add("fat-boot");
+  return out.empty() ? "none" : out;
+}
+
+} // namespace
+
+const char* mediaName(std::uint8_t media) {
+  switch (media) {
+  case 0x00:
+    return "2D";
+  case 0x10:
+    return "2DD";
+  case 0x20:
+    return "2HD";
+  case 0x30:
+    return "1D";
+  case 0x40:
+    return "1DD";
+  default:
+    return nullptr;
+  }
+}
+
+const char* toolOf(VolumeKind kind) {
+  switch (kind) {
+  case VolumeKind::Gaudi:
+    return "d88vol";
+  case VolumeKind::Block:
+    return "d88cpm";
+  case VolumeKind::Fat:
+    return "d88fat";
+  case VolumeKind::FatBoot:
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out) {
+  const std::string path = displayName(report.path, charset);
+  if (!report.opened) {
+    std::fprintf(out, "%s: cannot be opened\n", path.c_str());
+    return;
+  }
+  std::fprintf(out, "%s: %" PRId64 " bytes, %d disk%s%s\n", path.c_str(), report.size,
+               report.diskCount, report.diskCount == 1 ? "" : "s",
+               report.readFailed ? " (reading failed: the report stops there)" : "");
+  for (const Finding& finding : report.findings)
+    writeFinding(finding, "  ", out);
+
+  for (const DiskReport& disk : report.disks) {
+    std::fprintf(out, "\ndisk %d at offset %" PRId64 ": \"%s\"", disk.index, disk.offset,
+                 displayName(disk.name, charset).c_str());
+    const char* media = mediaName(disk.mediaType);
+    if (media != nullptr) {
+      std::fprintf(out, ", %s", media);
+    } else {
+      std::fprintf(out, ", media 0x%02X", disk.mediaType);
+    }
+    std::fprintf(out, ", %s, %u bytes, %d tracks",
+                 disk.writeProtect != 0 ? "write-protected" : "not write-protected",
+                 static_cast<unsigned>(disk.storedSize), disk.tracksPresent);
+    for (int n = 0; n < 8; ++n) {
+      if (disk.sectorsBySize[n] != 0)
+        std::fprintf(out, ", %d sectors of %d", disk.sectorsBySize[n], 128 << n);
+    }
+    if (disk.sectorsOtherSize != 0)
+      std::fprintf(out, ", %d sectors of size code 8 or more", disk.sectorsOtherSize);
+    std::fprintf(out, "\n");
+    if (disk.repeatOf >= 0)
+      std::fprintf(out, "  the same disk header as disk %d again\n", disk.repeatOf);
+    std::fprintf(out, "  folders: %03d (d88vol, d88fat)", disk.index);
+    if (disk.block) std::fprintf(out, ", %s (d88cpm)", disk.blockFolder.c_str());
+    std::fprintf(out, "\n");
+    if (disk.gaudi)
+      std::fprintf(
+          out, "  fits gaudi: d88vol reads it (disk letter %s)\n",
+          displayName(std::string(1, static_cast<char>(disk.gaudiLetter)), charset).c_str());
+    if (disk.block)
+      std::fprintf(out, "  fits block: d88cpm reads it into %s\n", disk.blockFolder.c_str());
+    if (disk.fat) std::fprintf(out, "  fits fat: d88fat reads it\n");
+    if (disk.fatBoot)
+      std::fprintf(out, "  fits fat-boot: a standard FAT12 volume with a boot sector; d88fat reads "
+                        "a different layout and would list garbage\n");
+    if (!disk.gaudi && !disk.block && !disk.fat)
+      std::fprintf(out, "  fits none of the tools: none of them will extract anything sensible\n");
+    for (const Finding& finding : disk.findings)
+      writeFinding(finding, "  ", out);
+    writeFiles(disk, VolumeKind::Gaudi, charset, out);
+    writeFiles(disk, VolumeKind::Block, charset, out);
+    writeFiles(disk, VolumeKind::Fat, charset, out);
+    std::fprintf(out, "  %zu files, %d damaged: disk %s\n", disk.files.size(), damagedFiles(disk),
+                 isDamaged(disk) ? "DAMAGED" : "ok");
+  }
+  std::fprintf(out, "\n%s: %s\n\n", path.c_str(),
+               report.readFailed   ? "cannot be read"
+               : isDamaged(report) ? "DAMAGED"
+                                   : "ok");
+}
+
+void writeSummary(const ImageReport& report, Charset charset, std::FILE* out) {
+  const std::string path = displayName(report.path, charset);
+  if (!report.opened) {
+    std::fprintf(out, "%s: cannot be opened\n", path.c_str());
+    return;
+  }
+  if (report.readFailed) std::fprintf(out, "%s: cannot be read\n", path.c_str());
+  if (report.disks.empty()) std::fprintf(out, "%s: no disk\n", path.c_str());
+  for (const DiskReport& disk : report.disks) {
+    std::fprintf(out, "%s:%d %s %s files=%zu damaged=%d \"%s\"\n", path.c_str(), disk.index,
+                 isDamaged(disk) ? "DAMAGED" : "ok", fits(disk).c_str(), disk.files.size(),
+                 damagedFiles(disk), displayName(disk.name, charset).c_str());
+  }
+}
