@@ -46,30 +46,6 @@ std::string cannotWrite(const std::string& path) {
          path + "\n";
 }
 
-// Bytes that differ from sector to sector and block to block, so that data read from the wrong
-// place never passes for the right data.
-Bytes noise(std::size_t count, std::uint32_t seed) {
-  Bytes out(count);
-  std::uint32_t x = seed * 2654435761u + 12345u;
-  for (std::uint8_t& byte : out) {
-    x = x * 1664525u + 1013904223u;
-    byte = static_cast<std::uint8_t>(x >> 24);
-  }
-  return out;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts)
-    out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-Bytes slice(const Bytes& bytes, std::size_t from, std::size_t count) {
-  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-               bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
-}
-
 // A disk whose entry 0 passes the volume test, makes no file and numbers the folder by
 // `folderByte`.
 BlockDisk volumeDisk(std::uint8_t folderByte = '1', int tracks = 12) {

@@ -45,8 +45,6 @@ Bytes join(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 // A disk of its header alone, with the given name and, when set, a stored disk size.
 D88Disk headerDisk(const std::string& name, std::optional<std::uint32_t> size = std::nullopt) {
   D88Disk disk;

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "d88builder.h"
+#include "dosentrybytes.h"
+#include "expectedtexts.h"
 #include "flatdisk.h"
 #include "gaudidisk.h"
 #include "runtool.h"
+#include "toolworkspace.h"
 
 namespace {
 

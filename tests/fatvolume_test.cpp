@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "d88builder.h"
+#include "dosentrybytes.h"
 #include "fatdisk.h"
 #include "flatdisk.h"
 #include "runtool.h"

@@ -33,10 +33,13 @@
 
 #include "blockdisk.h"
 #include "d88builder.h"
+#include "dosentrybytes.h"
+#include "expectedtexts.h"
 #include "fatdisk.h"
 #include "flatdisk.h"
 #include "gaudidisk.h"
 #include "runtool.h"
+#include "toolworkspace.h"
 
 namespace {
 
@@ -96,13 +99,6 @@ Bytes operator+(Bytes head, const Bytes& tail) {
   return head;
 }
 
-Bytes repeated(const Bytes& part, int times) {
-  Bytes out;
-  for (int i = 0; i < times; ++i)
-    out = out + part;
-  return out;
-}
-
 Bytes prefix(const Bytes& bytes, std::size_t count) {
   return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
 }
@@ -111,22 +107,6 @@ std::uint32_t le32At(const Bytes& bytes, std::size_t at) {
   return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
          static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
          static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-// A sector record as it stands in an image: the 16-byte header, then the data.
-Bytes recordBytes(const SectorRecord& record, std::uint16_t count) {
-  Bytes out(16, 0);
-  out[0] = record.c;
-  out[1] = record.h;
-  out[2] = record.r;
-  out[3] = record.n;
-  out[4] = static_cast<std::uint8_t>(count);
-  out[5] = static_cast<std::uint8_t>(count >> 8);
-  const std::uint16_t length =
-      record.dataLength.value_or(static_cast<std::uint16_t>(record.data.size()));
-  out[14] = static_cast<std::uint8_t>(length);
-  out[15] = static_cast<std::uint8_t>(length >> 8);
-  return out + record.data;
 }
 
 // What one tool did to one disk, and what that disk adds to the run's output.

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "d88builder.h"
-
 // A fresh folder under the system's temporary directory, removed with everything in it.
 class TempDir {
 public:
@@ -62,8 +60,6 @@ std::string treeListing(const std::map<std::string, TreeItem>& tree);
 
 // Bytes as hex, 16 to a line, for failure messages.
 std::string hexDump(const std::string& bytes);
-
-std::string toString(const Bytes& bytes);
 
 // The instant of a local date and time in the zone `tz` (a POSIX TZ string), as mktime gives it
 // with daylight saving left to the conversion.
