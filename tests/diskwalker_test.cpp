@@ -293,7 +293,7 @@ TEST(DiskWalkerRunTest, EmptyAndShortImagesPrintNothing) {
   for (std::size_t length : {0, 1, 16, 687}) {
     for (const char* tool : {"d88vol", "d88fat"}) {
       ToolWorkspace ws;
-      ASSERT_TRUE(writeBytesToFile(ws.image, Bytes(whole.begin(), whole.begin() + length)));
+      ASSERT_TRUE(writeBytesToFile(ws.image, slice(whole, 0, length)));
       const RunResult result = ws.run(tool, {ws.image});
       SCOPED_TRACE(result.command);
       EXPECT_EQ(result.out, "");

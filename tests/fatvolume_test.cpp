@@ -61,13 +61,6 @@ std::string columns(const std::string& name, std::int32_t size, const std::strin
   return text + letters + "   ";
 }
 
-Bytes concat(const std::vector<Bytes>& parts) {
-  Bytes out;
-  for (const Bytes& part : parts)
-    out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
 struct FatRun {
   RunResult result;
   std::map<std::string, TreeItem> tree;

@@ -56,11 +56,6 @@ void expectFile(const std::map<std::string, TreeItem>& tree, const std::string& 
   EXPECT_EQ(item->second.atime, stamp);
 }
 
-Bytes sliceOf(const FlatDisk& disk, int logicalSector, std::size_t size) {
-  const auto from = disk.bytes.begin() + static_cast<std::ptrdiff_t>(logicalSector) * 1024;
-  return Bytes(from, from + static_cast<std::ptrdiff_t>(size));
-}
-
 TEST(GaudiVolumeTest, ListsAndExtractsAVolume) {
   GaudiDisk disk('A');
   const Bytes readme = patternBytes(16, 1);
@@ -215,7 +210,7 @@ TEST(GaudiVolumeTest, FilesRunOnAcrossTracksFromSectorEight) {
   ToolWorkspace ws;
   const auto tree = runOk(ws, {disk.toD88("D")}, {}, expected);
   for (const Placement& p : placements)
-    expectFile(tree, std::string("000/") + p.name, sliceOf(disk, p.start + 9, p.size), kStamp1Utc);
+    expectFile(tree, std::string("000/") + p.name, disk.slice(p.start + 9, p.size), kStamp1Utc);
 }
 
 TEST(GaudiVolumeTest, BytesTheDiskDoesNotDeliverAreWrittenAsZeros) {

@@ -94,21 +94,6 @@ std::int64_t entryStamp() { return localStamp("UTC0", 1991, 5, 12, 23, 59, 58); 
 
 Bytes zeros(std::size_t count) { return Bytes(count, 0); }
 
-Bytes operator+(Bytes head, const Bytes& tail) {
-  head.insert(head.end(), tail.begin(), tail.end());
-  return head;
-}
-
-Bytes prefix(const Bytes& bytes, std::size_t count) {
-  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
-}
-
-std::uint32_t le32At(const Bytes& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
 // What one tool did to one disk, and what that disk adds to the run's output.
 struct FileExpect {
   Bytes bytes;
@@ -187,17 +172,18 @@ struct TripleDisk {
   }
 
   // `count` bytes of the flat disk from `offset` in logical sector `logical` on.
-  Bytes sector(int logical, std::size_t count = 1024, std::size_t offset = 0) const {
-    const auto from =
-        fat.flat.bytes.begin() +
-        static_cast<std::ptrdiff_t>(static_cast<std::size_t>(logical) * 1024 + offset);
-    return Bytes(from, from + static_cast<std::ptrdiff_t>(count));
+  Bytes sector(int logical, std::size_t count = kSectorBytes, std::size_t offset = 0) const {
+    return fat.flat.slice(logical, count, offset);
   }
 
   // The three files as the disk holds them.
-  Bytes volFile() const { return sector(kVolSector) + sector(kVolSector + 1, kFileSize - 1024); }
-  Bytes fatFile() const { return sector(kFatFirst + 9) + sector(kFatSecond + 9, kFileSize - 1024); }
-  Bytes cpmFile() const { return sector(59) + sector(60); }
+  Bytes volFile() const {
+    return concat({sector(kVolSector), sector(kVolSector + 1, kFileSize - 1024)});
+  }
+  Bytes fatFile() const {
+    return concat({sector(kFatFirst + 9), sector(kFatSecond + 9, kFileSize - 1024)});
+  }
+  Bytes cpmFile() const { return concat({sector(59), sector(60)}); }
 
   std::string name() const { return folderName("TRIPLE %02d", tag); }
   std::string cpmFolder() const { return folderName("DISK%02d", folderByte - '0'); }
@@ -282,8 +268,7 @@ HostileImage trackSevenUnreadable(const TripleDisk& triple, const D88Disk& disk)
 
 // The file offset of sector record `r` (1 to 8) of track `track` of the first disk, as laid out.
 std::size_t recordOffset(const Bytes& image, int track, int r) {
-  return le32At(image, 0x20 + 4 * static_cast<std::size_t>(track)) +
-         static_cast<std::size_t>(r - 1) * kRecordBytes;
+  return trackTableEntry(image, track) + static_cast<std::size_t>(r - 1) * kRecordBytes;
 }
 
 // ---- Truncated files ------------------------------------------------------------------------
@@ -326,9 +311,10 @@ HostileImage truncatedInsideTheDataOfTheVolFile() {
 HostileImage truncatedInsideTheDataOfTheFatFile() {
   const TripleDisk triple(0);
   // Track 7 sector 3 holds 100 bytes; d88fat's buffer has them and zero bytes after them.
-  HostileImage image = single(triple, triple.toD88(), triple.volOutcome(triple.volFile()),
-                              triple.fatOutcome(triple.sector(58, 100) + zeros(kFileSize - 100)),
-                              triple.cpmOutcome(1, zeros(kCpmSize)));
+  HostileImage image =
+      single(triple, triple.toD88(), triple.volOutcome(triple.volFile()),
+             triple.fatOutcome(concat({triple.sector(58, 100), zeros(kFileSize - 100)})),
+             triple.cpmOutcome(1, zeros(kCpmSize)));
   image.bytes.resize(recordOffset(image.bytes, 7, 3) + 16 + 100);
   return image;
 }
@@ -337,9 +323,10 @@ HostileImage truncatedInsideTheDataOfTheCpmFile() {
   const TripleDisk triple(0);
   // Track 7 sector 4 holds 100 bytes: d88cpm's data buffer has them, zero bytes after them;
   // d88fat's load of track 7 stops there, so sector 6 (the rest of FAT.BIN) stays zero.
-  HostileImage image = single(triple, triple.toD88(), triple.volOutcome(triple.volFile()),
-                              triple.fatOutcome(triple.sector(58) + zeros(kFileSize - 1024)),
-                              triple.cpmOutcome(1, triple.sector(59, 100) + zeros(kCpmSize - 100)));
+  HostileImage image =
+      single(triple, triple.toD88(), triple.volOutcome(triple.volFile()),
+             triple.fatOutcome(concat({triple.sector(58), zeros(kFileSize - 1024)})),
+             triple.cpmOutcome(1, concat({triple.sector(59, 100), zeros(kCpmSize - 100)})));
   image.bytes.resize(recordOffset(image.bytes, 7, 4) + 16 + 100);
   return image;
 }
@@ -446,7 +433,7 @@ HostileImage trackEntryWithTheTopBitOverItsOffset() {
   const TripleDisk triple(0);
   D88Disk disk = triple.toD88();
   const Bytes plain = buildD88({disk});
-  disk.trackEntryOverride[1] = le32At(plain, 0x20 + 4) | 0x80000000u;
+  disk.trackEntryOverride[1] = trackTableEntry(plain, 1) | 0x80000000u;
   return single(triple, disk, nothing(), nothing(), triple.cpmOutcome(1, triple.cpmFile()));
 }
 
@@ -477,9 +464,10 @@ HostileImage countsNeverMatchingThePosition() {
   for (std::size_t k = 0; k < records.size(); ++k)
     records[k].count = static_cast<std::uint16_t>(k + 2);
   disk.trailer = recordBytes(moved, 1);
-  return single(triple, disk,
-                triple.volOutcome(moved.data + triple.sector(kVolSector + 1, kFileSize - 1024)),
-                triple.fatOutcome(triple.fatFile()), triple.cpmOutcome(1, triple.cpmFile()));
+  return single(
+      triple, disk,
+      triple.volOutcome(concat({moved.data, triple.sector(kVolSector + 1, kFileSize - 1024)})),
+      triple.fatOutcome(triple.fatFile()), triple.cpmOutcome(1, triple.cpmFile()));
 }
 
 HostileImage countZeroFirst() {
@@ -501,8 +489,8 @@ HostileImage countOneEverywhere() {
       record.count = 1;
   }
   return single(triple, disk,
-                triple.volOutcome(triple.sector(kVolSector) + zeros(kFileSize - 1024)), nothing(),
-                triple.cpmOutcome(1, zeros(kCpmSize)));
+                triple.volOutcome(concat({triple.sector(kVolSector), zeros(kFileSize - 1024)})),
+                nothing(), triple.cpmOutcome(1, zeros(kCpmSize)));
 }
 
 HostileImage countTooSmall() {
@@ -512,7 +500,7 @@ HostileImage countTooSmall() {
   for (SectorRecord& record : disk.tracks[7].records)
     record.count = 3;
   return single(triple, disk, triple.volOutcome(triple.volFile()),
-                triple.fatOutcome(triple.sector(58) + zeros(kFileSize - 1024)),
+                triple.fatOutcome(concat({triple.sector(58), zeros(kFileSize - 1024)})),
                 triple.cpmOutcome(1, zeros(kCpmSize)));
 }
 
@@ -554,11 +542,11 @@ LongWalkDisk longWalkDisk(int tag) {
     triple.setCpmEntry(e,
                        TripleDisk::cpmFile(name, "BIN", 0xFF, std::vector<std::uint8_t>(16, 15)));
     made.cpm.files["DISK01/" + name + ".BIN"] =
-        unstamped(triple.cpmFile() + zeros(255 * 128 - kCpmSize));
+        unstamped(concat({triple.cpmFile(), zeros(255 * 128 - kCpmSize)}));
   }
   made.disk = triple.toD88();
   made.disk.tracks[8] = emptyRecords();
-  const std::uint32_t entry = le32At(buildD88({made.disk}), 0x20 + 4 * 8);
+  const std::uint32_t entry = trackTableEntry(buildD88({made.disk}), 8);
   for (int t = 9; t < 164; ++t)
     made.disk.trackEntryOverride[t] = entry;
   return made;
@@ -588,7 +576,7 @@ HostileImage dataLength65535() {
   D88Disk disk = triple.toD88();
   SectorRecord& first = disk.tracks[7].records[0];
   SectorRecord decoy = makeSector(3, 1, 2, 3, 1024, 0xEE);
-  first.data = first.data + recordBytes(decoy, 8);
+  first.data = concat({first.data, recordBytes(decoy, 8)});
   first.data.resize(65535, 0xDD);
   return single(triple, disk, triple.volOutcome(triple.volFile()),
                 triple.fatOutcome(triple.fatFile()), triple.cpmOutcome(1, triple.cpmFile()));
@@ -600,7 +588,7 @@ HostileImage dataLengthBelowTheNominal() {
   D88Disk disk = triple.toD88();
   disk.tracks[7].records[2].data.resize(512);
   return single(triple, disk, triple.volOutcome(triple.volFile()),
-                triple.fatOutcome(triple.sector(58, 512) + zeros(kFileSize - 512)),
+                triple.fatOutcome(concat({triple.sector(58, 512), zeros(kFileSize - 512)})),
                 triple.cpmOutcome(1, triple.cpmFile()));
 }
 
@@ -617,7 +605,7 @@ HostileImage sizeCode255() {
   D88Disk disk = triple.toD88();
   disk.tracks[7].records[3].n = 255; // track 7 sector 4
   return single(triple, disk, triple.volOutcome(triple.volFile()),
-                triple.fatOutcome(triple.sector(58) + zeros(kFileSize - 1024)),
+                triple.fatOutcome(concat({triple.sector(58), zeros(kFileSize - 1024)})),
                 triple.cpmOutcome(1, zeros(kCpmSize)));
 }
 
@@ -644,7 +632,8 @@ HostileImage fatChainsThatCycle() {
   DiskOutcome fat;
   fat.out = fatLine("CYCLE.BIN", 5000) + "\n" + fatLine("SELF.BIN", 3000) + "\n";
   fat.err = std::string(kBrokenChain) + kBrokenChain;
-  fat.files["CYCLE.BIN"] = stamped(triple.sector(58) + triple.sector(61)); // each cluster once
+  fat.files["CYCLE.BIN"] =
+      stamped(concat({triple.sector(58), triple.sector(61)})); // each cluster once
   fat.files["SELF.BIN"] = stamped(triple.sector(59));
   return single(triple, triple.toD88(), triple.volOutcome(triple.volFile()), fat,
                 triple.cpmOutcome(1, triple.cpmFile()));
@@ -724,8 +713,8 @@ HostileImage sizesWithTheTopBitSet() {
   fat.files["NEG.BIN"] = stamped(triple.sector(58));
   fat.files["MINUS.BIN"] = stamped({}); // its size is not 0, so it is stamped
   DiskOutcome cpm = triple.cpmOutcome(1, triple.cpmFile());
-  cpm.files["DISK01/MAX.BIN"] =
-      unstamped(repeated(triple.cpmFile(), 15) + prefix(triple.cpmFile(), 255 * 128 - 15 * 2048));
+  cpm.files["DISK01/MAX.BIN"] = unstamped(
+      concat({repeated(triple.cpmFile(), 15), slice(triple.cpmFile(), 0, 255 * 128 - 15 * 2048)}));
   return single(triple, triple.toD88(), vol, fat, cpm);
 }
 
