@@ -12,39 +12,10 @@
 
 #include "blockdisk.h"
 #include "d88builder.h"
+#include "expectedtexts.h"
 #include "runtool.h"
 
 namespace {
-
-// The console texts as the Shift-JIS bytes the tool writes.
-const std::string kUsage = "Usage: d88cpm image\n";
-// ファイルをオープンできません\n
-const std::string kCannotOpen = "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76"
-                                "\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\n";
-// "ディスク "
-const std::string kDiskPrefix = "\x83\x66\x83\x42\x83\x58\x83\x4e\x20";
-
-// ディスク %d 枚目はミッドガルツまたはガウディのディスクではないようです.\n
-std::string notBlockVolume(int disk) {
-  return kDiskPrefix + std::to_string(disk) +
-         "\x20\x96\x87\x96\xda\x82\xcd\x83\x7e\x83\x62\x83\x68\x83\x4b\x83\x8b\x83\x63\x82\xdc"
-         "\x82\xbd\x82\xcd\x83\x4b\x83\x45\x83\x66\x83\x42\x82\xcc\x83\x66\x83\x42\x83\x58\x83"
-         "\x4e\x82\xc5\x82\xcd\x82\xc8\x82\xa2\x82\xe6\x82\xa4\x82\xc5\x82\xb7\x2e\n";
-}
-
-// ディスク %d 枚目からファイルを抽出します.\n
-std::string extracting(int disk) {
-  return kDiskPrefix + std::to_string(disk) +
-         "\x20\x96\x87\x96\xda\x82\xa9\x82\xe7\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x92\x8a"
-         "\x8f\x6f\x82\xb5\x82\xdc\x82\xb7\x2e\n";
-}
-
-// ファイルを書き込めません: %s\n
-std::string cannotWrite(const std::string& path) {
-  return "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82"
-         "\xb9\x82\xf1\x3a\x20" +
-         path + "\n";
-}
 
 // A disk whose entry 0 passes the volume test, makes no file and numbers the folder by
 // `folderByte`.
@@ -215,7 +186,7 @@ TEST(BlockToolCommandLineTest, WrongArgumentCountGivesTheUsageLine) {
   for (const auto& args : argumentLists) {
     TempDir work;
     const RunResult result = runProgram(toolPath("d88cpm"), args, work.path());
-    expectRun(result, 1, "", kUsage);
+    expectRun(result, 1, "", kCpmUsage);
     expectTree(work.path(), {}); // the image was not read
   }
 }
@@ -224,7 +195,7 @@ TEST(BlockToolCommandLineTest, ImageThatCannotBeOpened) {
   TempDir images;
   TempDir work;
   const RunResult result = runProgram(toolPath("d88cpm"), {images / "missing.d88"}, work.path());
-  expectRun(result, 1, "", kCannotOpen);
+  expectRun(result, 1, "", kCannotOpenLine);
   expectTree(work.path(), {});
 }
 
@@ -254,7 +225,7 @@ TEST(BlockToolVolumeTest, OnlyTheBlockVolumeOfTwoDisksGetsAFolder) {
   block.addFile(1, "README", "TXT", data, {3});
   TempDir work;
   const RunResult result = runOn(work.path(), {other.toD88(), block.toD88()});
-  expectRun(result, 0, extracting(2), notBlockVolume(1));
+  expectRun(result, 0, cpmExtractingLine(2), cpmNotBlockVolumeLine(1));
   expectTree(work.path(),
              {{"DISK02", kFolder}, {"DISK02/README.TXT", toString(block.fileBytes({3}, 384))}});
 }
@@ -289,7 +260,7 @@ TEST(BlockToolVolumeTest, EntryZeroThatFailsTheTest) {
     D88Disk d88 = disk.toD88();
     if (c.alter != nullptr) c.alter(d88);
     TempDir work;
-    expectRun(runOn(work.path(), {d88}), 0, "", notBlockVolume(1));
+    expectRun(runOn(work.path(), {d88}), 0, "", cpmNotBlockVolumeLine(1));
     expectTree(work.path(), {});
   }
 }
@@ -305,7 +276,7 @@ TEST(BlockToolVolumeTest, OnlyBytesZeroOneAndThirteenOfEntryZeroCount) {
   entry[15] = 0; // no file of its own
   disk.setEntryBytes(0, entry);
   TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+  expectRun(runOn(work.path(), {disk.toD88()}), 0, cpmExtractingLine(1), "");
   expectTree(work.path(), {{"DISK01", kFolder}});
 }
 
@@ -314,7 +285,7 @@ TEST(BlockToolVolumeTest, RecognisedDirectoryWithoutFilesLeavesAnEmptyFolder) {
   disk.setEntry(1, fileEntry("EMPTY", "DAT", 0, {3}));
   disk.setEntry(5, fileEntry("ALSO", "", 0, {}));
   TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+  expectRun(runOn(work.path(), {disk.toD88()}), 0, cpmExtractingLine(1), "");
   expectTree(work.path(), {{"DISK01", kFolder}});
 }
 
@@ -360,7 +331,7 @@ TEST(BlockToolWalkTest, EntryBetweenTwoFiles) {
       expected[std::string("DISK01/") + c.fileName] = toString(disk.fileBytes({5}, 128));
     if (c.walkGoesOn) expected["DISK01/AFTER"] = toString(disk.fileBytes({4}, 256));
     TempDir work;
-    expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+    expectRun(runOn(work.path(), {disk.toD88()}), 0, cpmExtractingLine(1), "");
     expectTree(work.path(), expected);
   }
 }
@@ -383,7 +354,7 @@ TEST(BlockToolWalkTest, EveryEntryOfAFullDirectoryIsAFile) {
         {static_cast<std::uint8_t>(3 + e % 4)}, static_cast<std::size_t>(128 * (1 + e % 3))));
   }
   TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+  expectRun(runOn(work.path(), {disk.toD88()}), 0, cpmExtractingLine(1), "");
   expectTree(work.path(), expected);
 }
 
@@ -403,8 +374,8 @@ TEST(BlockToolWalkTest, UnreadDirectorySectorsHoldNoEntries) {
   D88Disk third = first.toD88();
   third.tracks.erase(2);
   TempDir work;
-  expectRun(runOn(work.path(), {first.toD88(), secondD88, third}), 0, extracting(1) + extracting(2),
-            notBlockVolume(3));
+  expectRun(runOn(work.path(), {first.toD88(), secondD88, third}), 0,
+            cpmExtractingLine(1) + cpmExtractingLine(2), cpmNotBlockVolumeLine(3));
   expectTree(work.path(), {{"DISK01", kFolder},
                            {"DISK01/A", toString(first.fileBytes({3}, 128))},
                            {"DISK01/MID", toString(first.fileBytes({4}, 128))},
@@ -439,7 +410,7 @@ TEST(BlockToolFileTest, RecordCountGivesSizeAndBlocksUsed) {
           toString(disk.fileBytes(used, static_cast<std::size_t>(c.records) * 128));
     }
     TempDir work;
-    expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+    expectRun(runOn(work.path(), {disk.toD88()}), 0, cpmExtractingLine(1), "");
     expectTree(work.path(), expected);
   }
 }
@@ -468,7 +439,7 @@ TEST(BlockToolFileTest, NamesFromTheDirectory) {
     const Bytes data = noise(200, 7);
     disk.addFile(1, c.name, c.ext, data, {3});
     TempDir work;
-    expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+    expectRun(runOn(work.path(), {disk.toD88()}), 0, cpmExtractingLine(1), "");
     expectTree(work.path(),
                {{"DISK01", kFolder},
                 {"DISK01/" + nameOnDisk(c.hostName), toString(disk.fileBytes({3}, 256))}});
@@ -495,7 +466,7 @@ TEST(BlockToolFileTest, SlashInANameStaysInsideTheFolder) {
     TempDir root;
     ASSERT_EQ(::mkdir((root / "a").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((root / "a/b").c_str(), 0755), 0);
-    expectRun(runOn(root / "a/b", {disk.toD88()}), 0, extracting(1), "");
+    expectRun(runOn(root / "a/b", {disk.toD88()}), 0, cpmExtractingLine(1), "");
     expectTree(root.path(), {{"a", kFolder},
                              {"a/b", kFolder},
                              {"a/b/DISK01", kFolder},
@@ -515,7 +486,7 @@ TEST(BlockToolFileTest, LaterEntryOfTheSameNameWins) {
   for (int b = 3; b < 6; ++b)
     disk.putBlock(b, noise(2048, static_cast<std::uint32_t>(b)));
   TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+  expectRun(runOn(work.path(), {disk.toD88()}), 0, cpmExtractingLine(1), "");
   expectTree(work.path(),
              {{"DISK01", kFolder}, {"DISK01/SAME.DAT", toString(disk.fileBytes({5}, 384))}});
 }
@@ -539,7 +510,7 @@ TEST(BlockToolPlacementTest, BlockTwoRunsOnToTrackThree) {
   auto& track3 = d88.tracks[3].records;
   track3.insert(track3.begin(), {decoy(1, 0, 1, 0xB1), decoy(3, 1, 1, 0xB2), decoy(2, 1, 1, 0xB3)});
   TempDir work;
-  expectRun(runOn(work.path(), {d88}), 0, extracting(1), "");
+  expectRun(runOn(work.path(), {d88}), 0, cpmExtractingLine(1), "");
   const Bytes expected = concat({slice(disk.flat.bytes, 14 * 1024, 1024),   // track 2 sector 5
                                  slice(disk.flat.bytes, 15 * 1024, 1024)}); // track 3 sector 1
   expectTree(work.path(), {{"DISK01", kFolder}, {"DISK01/CROSS", toString(expected)}});
@@ -552,7 +523,7 @@ TEST(BlockToolPlacementTest, LastBlocksLieOnTracks103And104) {
   disk.setEntry(1, fileEntry("LAST", "", 32, {255, 254}));
   disk.setEntry(2, fileEntry("SEVEN", "", 16, {7}));
   TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+  expectRun(runOn(work.path(), {disk.toD88()}), 0, cpmExtractingLine(1), "");
   // Block 255: track 104 sectors 1 and 2; block 254: track 103 sectors 4 and 5; block 7:
   // track 4 sector 5 and track 5 sector 1.
   const Bytes last = concat({slice(disk.flat.bytes, (104 * 5) * 1024, 2048),
@@ -569,7 +540,7 @@ TEST(BlockToolPlacementTest, BlocksZeroAndOneReadTheDirectory) {
   disk.setEntry(1, fileEntry("DIR", "", 32, {0, 1}));
   disk.setEntry(2, fileEntry("SECOND", "", 16, {1}));
   TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+  expectRun(runOn(work.path(), {disk.toD88()}), 0, cpmExtractingLine(1), "");
   const Bytes directory = slice(disk.flat.bytes, 10 * 1024, 4096);
   expectTree(work.path(), {{"DISK01", kFolder},
                            {"DISK01/DIR", toString(directory)},
@@ -594,7 +565,7 @@ TEST(BlockToolFolderTest, ByteTenOfEntryZeroNumbersTheFolder) {
     BlockDisk disk = volumeDisk(c.byte);
     disk.addFile(1, "FILE", "", noise(128, 1), {3});
     TempDir work;
-    expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+    expectRun(runOn(work.path(), {disk.toD88()}), 0, cpmExtractingLine(1), "");
     const std::string folder = c.folder;
     expectTree(work.path(),
                {{folder, kFolder}, {folder + "/FILE", toString(disk.fileBytes({3}, 128))}});
@@ -613,8 +584,8 @@ TEST(BlockToolFolderTest, TwoDisksOfOneFolderNumber) {
   ASSERT_EQ(::mkdir((work / "DISK05").c_str(), 0755), 0);
   ASSERT_TRUE(writeBytesToFile(work / "DISK05/KEEP", Bytes(10, 'k')));
   ASSERT_TRUE(writeBytesToFile(work / "DISK05/C", Bytes(5000, 'c'))); // truncated
-  expectRun(runOn(work.path(), {first.toD88(), second.toD88()}), 0, extracting(1) + extracting(2),
-            "");
+  expectRun(runOn(work.path(), {first.toD88(), second.toD88()}), 0,
+            cpmExtractingLine(1) + cpmExtractingLine(2), "");
   expectTree(work.path(), {{"DISK05", kFolder},
                            {"DISK05/A", toString(second.fileBytes({6}, 256))},
                            {"DISK05/B", toString(first.fileBytes({4}, 128))},
@@ -631,7 +602,7 @@ TEST(BlockToolUnreadBlockTest, NoEarlierFileLeavesZeroBytes) {
   disk.putBlock(3, noise(2048, 3));
   disk.setEntry(1, fileEntry("FIRST", "", 40, {3, 200, 25}));
   TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+  expectRun(runOn(work.path(), {disk.toD88()}), 0, cpmExtractingLine(1), "");
   expectTree(work.path(),
              {{"DISK01", kFolder},
               {"DISK01/FIRST", toString(concat({disk.block(3), Bytes(2048, 0), Bytes(1024, 0)}))}});
@@ -648,7 +619,7 @@ TEST(BlockToolUnreadBlockTest, EarlierFilesShowThrough) {
   // Offset 0 and 4096 keep what B and A put there; C's failed reads changed nothing.
   disk.setEntry(4, fileEntry("D", "", 41, {250, 8, 250}));
   TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+  expectRun(runOn(work.path(), {disk.toD88()}), 0, cpmExtractingLine(1), "");
   expectTree(work.path(),
              {{"DISK01", kFolder},
               {"DISK01/A", toString(disk.fileBytes({3, 4, 5}, 6144))},
@@ -667,8 +638,8 @@ TEST(BlockToolUnreadBlockTest, TheBufferCarriesOverFromTheDiskBefore) {
   second.putBlock(5, noise(2048, 52));
   second.setEntry(1, fileEntry("B", "", 32, {5, 250}));
   TempDir work;
-  expectRun(runOn(work.path(), {first.toD88(), second.toD88()}), 0, extracting(1) + extracting(2),
-            "");
+  expectRun(runOn(work.path(), {first.toD88(), second.toD88()}), 0,
+            cpmExtractingLine(1) + cpmExtractingLine(2), "");
   expectTree(work.path(), {{"DISK01", kFolder},
                            {"DISK01/A", toString(first.fileBytes({3, 4}, 4096))},
                            {"DISK02", kFolder},
@@ -701,7 +672,7 @@ TEST(BlockToolUnreadBlockTest, BlockReadInPart) {
     D88Disk d88 = disk.toD88();
     c.alter(d88);
     TempDir work;
-    expectRun(runOn(work.path(), {d88}), 0, extracting(1), "");
+    expectRun(runOn(work.path(), {d88}), 0, cpmExtractingLine(1), "");
     const Bytes b = concat(
         {slice(disk.block(2), 0, c.newBytes), slice(disk.block(6), c.newBytes, 2048 - c.newBytes)});
     expectTree(
@@ -719,7 +690,7 @@ TEST(BlockToolUnreadBlockTest, BlockNumbersPastTheSizeAreNotRead) {
   disk.setEntry(1, fileEntry("ONE", "", 16, {3, 4, 5, 6, 7, 3, 4, 5, 6, 7, 3, 4, 5, 6, 7, 3}));
   disk.setEntry(2, fileEntry("TWO", "", 32, {5, 200}));
   TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+  expectRun(runOn(work.path(), {disk.toD88()}), 0, cpmExtractingLine(1), "");
   expectTree(work.path(), {{"DISK01", kFolder},
                            {"DISK01/ONE", toString(disk.block(3))},
                            {"DISK01/TWO", toString(concat({disk.block(5), Bytes(2048, 0)}))}});
@@ -736,8 +707,9 @@ TEST(BlockToolWriteFailureTest, FolderNameTakenByAPlainFile) {
   second.addFile(1, "C", "", noise(128, 3), {3});
   TempDir work;
   ASSERT_TRUE(writeBytesToFile(work / "DISK01", Bytes(7, 'p')));
-  expectRun(runOn(work.path(), {first.toD88(), second.toD88()}), 1, extracting(1) + extracting(2),
-            cannotWrite("DISK01/A") + cannotWrite("DISK01/B.TXT"));
+  expectRun(runOn(work.path(), {first.toD88(), second.toD88()}), 1,
+            cpmExtractingLine(1) + cpmExtractingLine(2),
+            cannotWriteLine("DISK01/A") + cannotWriteLine("DISK01/B.TXT"));
   expectTree(work.path(), {{"DISK01", std::string(7, 'p')},
                            {"DISK02", kFolder},
                            {"DISK02/C", toString(second.fileBytes({3}, 128))}});
@@ -749,7 +721,8 @@ TEST(BlockToolWriteFailureTest, ReadOnlyFolder) {
   disk.addFile(1, "A", "", noise(128, 1), {3});
   TempDir work;
   ASSERT_EQ(::mkdir((work / "DISK01").c_str(), 0555), 0);
-  expectRun(runOn(work.path(), {disk.toD88()}), 1, extracting(1), cannotWrite("DISK01/A"));
+  expectRun(runOn(work.path(), {disk.toD88()}), 1, cpmExtractingLine(1),
+            cannotWriteLine("DISK01/A"));
   expectTree(work.path(), {{"DISK01", kFolder}});
 }
 
@@ -765,9 +738,9 @@ TEST(BlockToolWriteFailureTest, NamesTheHostRefuses) {
   TempDir work;
   ASSERT_EQ(::mkdir((work / "DISK01").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((work / "DISK01/SUB").c_str(), 0755), 0);
-  expectRun(runOn(work.path(), {disk.toD88()}), 1, extracting(1),
-            cannotWrite("DISK01/") + cannotWrite("DISK01/") + cannotWrite("DISK01/.") +
-                cannotWrite("DISK01/..") + cannotWrite("DISK01/SUB"));
+  expectRun(runOn(work.path(), {disk.toD88()}), 1, cpmExtractingLine(1),
+            cannotWriteLine("DISK01/") + cannotWriteLine("DISK01/") + cannotWriteLine("DISK01/.") +
+                cannotWriteLine("DISK01/..") + cannotWriteLine("DISK01/SUB"));
   expectTree(work.path(), {{"DISK01", kFolder},
                            {"DISK01/OK", toString(disk.fileBytes({3}, 128))},
                            {"DISK01/SUB", kFolder}});
@@ -794,7 +767,8 @@ TEST(BlockToolWriteFailureTest, WriteOrCloseFails) {
   // The links lead out of the tree; the tree is read without them.
   ASSERT_EQ(::unlink((work / "DISK01/SMALL").c_str()), 0);
   ASSERT_EQ(::unlink((work / "DISK01/LARGE").c_str()), 0);
-  expectRun(result, 1, extracting(1), cannotWrite("DISK01/SMALL") + cannotWrite("DISK01/LARGE"));
+  expectRun(result, 1, cpmExtractingLine(1),
+            cannotWriteLine("DISK01/SMALL") + cannotWriteLine("DISK01/LARGE"));
   expectTree(work.path(), {{"DISK01", kFolder}, {"DISK01/OK", toString(disk.fileBytes({4}, 128))}});
 }
 
@@ -818,10 +792,10 @@ TEST(BlockToolImageTest, SixtyFourDisks) {
     disks.push_back(disk.toD88("DISK " + std::to_string(i)));
     if (i == 64) break;
     if (i % 10 == 7) {
-      err += notBlockVolume(i + 1);
+      err += cpmNotBlockVolumeLine(i + 1);
       continue;
     }
-    out += extracting(i + 1);
+    out += cpmExtractingLine(i + 1);
     char folder[16];
     std::snprintf(folder, sizeof folder, "DISK%02d", i);
     expected[folder] = kFolder;
@@ -847,8 +821,8 @@ TEST(BlockToolImageTest, MessagesInOrderOnOneStream) {
   const RunResult result =
       runOn(work.path(), {other.toD88(), block.toD88(), other.toD88()}, options);
   expectRun(result, 1,
-            notBlockVolume(1) + extracting(2) + cannotWrite("DISK02/A") + cannotWrite("DISK02/B") +
-                notBlockVolume(3),
+            cpmNotBlockVolumeLine(1) + cpmExtractingLine(2) + cannotWriteLine("DISK02/A") +
+                cannotWriteLine("DISK02/B") + cpmNotBlockVolumeLine(3),
             "");
 }
 
@@ -861,7 +835,7 @@ TEST(BlockToolImageTest, DiskSizeZeroGivesSixtyFourUnreadableDisks) {
   d88.sizeOverride = 0;
   std::string err;
   for (int i = 1; i <= 64; ++i)
-    err += notBlockVolume(i);
+    err += cpmNotBlockVolumeLine(i);
   TempDir work;
   expectRun(runOn(work.path(), {d88}), 0, "", err);
   expectTree(work.path(), {});
@@ -881,7 +855,7 @@ TEST(BlockToolImageTest, ImageCutInsideAFile) {
   ASSERT_NE(at, whole.end());
   const std::size_t cut = static_cast<std::size_t>(at - whole.begin()) + 100;
   TempDir work;
-  expectRun(runOnImage(work.path(), slice(whole, 0, cut)), 0, extracting(1), "");
+  expectRun(runOnImage(work.path(), slice(whole, 0, cut)), 0, cpmExtractingLine(1), "");
   expectTree(work.path(), {{"DISK01", kFolder},
                            {"DISK01/A", toString(disk.block(2))},
                            {"DISK01/B", toString(concat({slice(disk.block(3), 0, 1124),

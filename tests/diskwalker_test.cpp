@@ -145,7 +145,7 @@ TEST_F(RunToolTest, UsageNamesTheProgramAsTyped) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(runTool(1, argv, kRecordingTool, reader), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Usage: ./bin/tool [d88file]\n       -d : not make sub directory\n");
+            std::string("Usage: ./bin/tool [d88file]\n") + kNoFoldersLine);
   EXPECT_TRUE(visits.empty());
 }
 
@@ -162,9 +162,8 @@ std::vector<std::string> withImage(const std::vector<std::string>& args, const s
 }
 
 std::string usageText(const std::string& tool) {
-  const char* image = tool == "d88vol" ? "[d88file]" : "[D88 file]";
-  return "Usage: " + typedProgramName(toolPath(tool)) + " " + image +
-         "\n       -d : not make sub directory\n";
+  const std::string program = typedProgramName(toolPath(tool));
+  return tool == "d88vol" ? volUsage(program) : fatUsage(program);
 }
 
 struct ArgumentCase {

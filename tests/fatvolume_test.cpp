@@ -16,28 +16,17 @@
 
 #include "d88builder.h"
 #include "dosentrybytes.h"
+#include "expectedtexts.h"
 #include "fatdisk.h"
 #include "flatdisk.h"
 #include "runtool.h"
 
 namespace {
 
-// ファイルを書き込めません. \n
-const std::string kCannotWrite = "\x83t\x83@\x83"
-                                 "C\x83\x8b\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9"
-                                 "\x82\xf1. \n";
-// \nクラスタが破損しています.\n
-const std::string kBrokenChain = "\n\x83N\x83\x89\x83X\x83^\x82\xaa\x94j\x91\xb9\x82\xb5\x82\xc4"
-                                 "\x82\xa2\x82\xdc\x82\xb7.\n";
-// ファイルをオープンできません\n
-const std::string kCannotOpen = "\x83t\x83@\x83"
-                                "C\x83\x8b\x82\xf0\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc"
-                                "\x82\xb9\x82\xf1\n";
-
 // The date and time most entries carry: 1991/05/12 23:59:58 (0x16AC, 0xBF7D).
 const std::uint16_t kDate = dosDate(1991, 5, 12);
 const std::uint16_t kTime = dosTime(23, 59, 58);
-const char kWhen[] = "1991/05/12 23:59:58";
+constexpr ListedTime kWhen = {1991, 5, 12, 23, 59, 58};
 
 std::int64_t entryStamp(const std::string& tz = "UTC0") {
   return localStamp(tz, 1991, 5, 12, 23, 59, 58);
@@ -48,17 +37,10 @@ Bytes fileEntry(const std::string& name, const std::string& ext, std::uint16_t s
   return dosEntry(name, ext, attr, kTime, kDate, start, static_cast<std::uint32_t>(size));
 }
 
-std::string header(const std::string& disk, const std::string& folder) {
-  return "\n[" + disk + "] -> " + folder + "\n";
-}
-
-// A listing line up to the three blanks after the attribute letters; its newline follows once
-// the whole clusters are written.
-std::string columns(const std::string& name, std::int32_t size, const std::string& letters = "A ",
-                    const char* when = kWhen) {
-  char text[80];
-  std::snprintf(text, sizeof text, "%-12s %8d %s ", name.c_str(), size, when);
-  return text + letters + "   ";
+// A listing line of an entry of the usual date and time, up to the three blanks after the
+// attribute letters; its newline follows once the whole clusters are written.
+std::string columns(const std::string& name, std::int32_t size, const std::string& letters = "A ") {
+  return fatListingColumns(name, size, kWhen, letters);
 }
 
 struct FatRun {
@@ -273,8 +255,8 @@ TEST_P(FatChainTest, WritesWholeClustersThenTheTail) {
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.result.out, header("CHAINS", "000") + columns("FILE.BIN", c.size) + "\n");
-  EXPECT_EQ(run.result.err, c.broken ? kBrokenChain : "");
+  EXPECT_EQ(run.result.out, diskHeader("CHAINS", "000") + columns("FILE.BIN", c.size) + "\n");
+  EXPECT_EQ(run.result.err, c.broken ? kBrokenChainLine : "");
   EXPECT_EQ(treeListing(run.tree), "000/\n000/FILE.BIN\n");
   expectFile(run.tree, "000/FILE.BIN", expected, entryStamp());
 }
@@ -376,7 +358,7 @@ TEST(FatDirectoryTest, HostFileKeepsNoAttribute) {
 
 TEST(FatDirectoryTest, LooksAtAll192EntriesAndNoFurther) {
   FatDisk disk;
-  std::string expectedOut = header("FULL", "000");
+  std::string expectedOut = diskHeader("FULL", "000");
   std::string expectedTree = "000/\n";
   // What would be entry 192 is the first sector after the directory, cluster 10: it holds an
   // entry in use, which the walk must not reach.
@@ -424,10 +406,11 @@ TEST(FatDirectoryTest, BrokenChainMessageStandsInsideTheListingLine) {
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.result.out, header("MIXED", "000") + columns("LOOP.BIN", 5000) + kBrokenChain +
-                                "\n" + columns("FAR.BIN", 10) + kBrokenChain + "\n" +
-                                columns("GOOD.BIN", 3000) + "\n" + columns("BAD.BIN", 1500) +
-                                kBrokenChain + "\n" + columns("LAST.BIN", 3000) + "\n");
+  EXPECT_EQ(run.result.out, diskHeader("MIXED", "000") + columns("LOOP.BIN", 5000) +
+                                kBrokenChainLine + "\n" + columns("FAR.BIN", 10) +
+                                kBrokenChainLine + "\n" + columns("GOOD.BIN", 3000) + "\n" +
+                                columns("BAD.BIN", 1500) + kBrokenChainLine + "\n" +
+                                columns("LAST.BIN", 3000) + "\n");
   expectFile(run.tree, "000/LOOP.BIN", disk.diskBytes(80, 1024), entryStamp());
   expectFile(run.tree, "000/FAR.BIN", {}, entryStamp());
   expectFile(run.tree, "000/GOOD.BIN", disk.diskBytes(20, 3000), entryStamp());
@@ -449,8 +432,8 @@ TEST(FatDisksTest, AnEmptyDirectoryListsNothing) {
   const FatRun run = runFat({empty.toD88("EMPTY"), next.toD88("NEXT")});
 
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.result.out,
-            header("EMPTY", "000") + header("NEXT", "001") + columns("NEXT.BIN", 10) + "\n");
+  EXPECT_EQ(run.result.out, diskHeader("EMPTY", "000") + diskHeader("NEXT", "001") +
+                                columns("NEXT.BIN", 10) + "\n");
   EXPECT_EQ(run.result.err, "");
   EXPECT_EQ(treeListing(run.tree), "000/\n001/\n001/NEXT.BIN\n");
   expectFile(run.tree, "001/NEXT.BIN", patternBytes(10, 2), entryStamp());
@@ -484,9 +467,9 @@ TEST(FatDisksTest, SectorsALaterDiskLacksKeepTheEarlierDisksBytes) {
   EXPECT_EQ(run.result.status, 0);
   const std::string secondLines = columns("A.BIN", 2048) + "\n" + columns("STALE.BIN", 3000) +
                                   "\n" + columns("MIXED.BIN", 2048) + "\n";
-  EXPECT_EQ(run.result.out, header("DISK-A", "000") + columns("A.BIN", 2048) + "\n" +
-                                columns("OLD.BIN", 1500) + "\n" + header("DISK-B", "001") +
-                                secondLines + header("DISK-C", "002") + secondLines);
+  EXPECT_EQ(run.result.out, diskHeader("DISK-A", "000") + columns("A.BIN", 2048) + "\n" +
+                                columns("OLD.BIN", 1500) + "\n" + diskHeader("DISK-B", "001") +
+                                secondLines + diskHeader("DISK-C", "002") + secondLines);
   EXPECT_EQ(run.result.err, "");
   EXPECT_EQ(treeListing(run.tree), "000/\n000/A.BIN\n000/OLD.BIN\n"
                                    "001/\n001/A.BIN\n001/MIXED.BIN\n001/STALE.BIN\n"
@@ -531,9 +514,6 @@ TEST(FatDisksTest, WithoutFoldersALaterDiskReplacesAFileOfTheSameName) {
 // A plain file where a disk's folder goes: that disk is passed over with a message, the next
 // disk is extracted, and the run ends with status 1.
 TEST(FatDisksTest, ADiskFolderThatCannotBeEnteredIsPassedOver) {
-  // フォルダ 000 に移動できません.\n
-  const std::string cannotEnter = "\x83t\x83H\x83\x8b\x83_ 000 \x82\xc9\x88\xda\x93\xae\x82\xc5"
-                                  "\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n";
   FatDisk first;
   first.writeFile({20}, patternBytes(10, 1));
   first.setEntry(0, fileEntry("FIRST", "BIN", 20, 10));
@@ -549,8 +529,8 @@ TEST(FatDisksTest, ADiskFolderThatCannotBeEnteredIsPassedOver) {
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 1);
-  EXPECT_EQ(run.result.out, header("ONE", "000") + cannotEnter + header("TWO", "001") +
-                                columns("SECOND.BIN", 10) + "\n");
+  EXPECT_EQ(run.result.out, diskHeader("ONE", "000") + cannotEnterLine("000") +
+                                diskHeader("TWO", "001") + columns("SECOND.BIN", 10) + "\n");
   EXPECT_EQ(treeListing(run.tree), "000\n001/\n001/SECOND.BIN\n");
   expectFile(run.tree, "001/SECOND.BIN", patternBytes(10, 2), entryStamp());
 }
@@ -571,7 +551,7 @@ TEST(FatDisksTest, SixtyFourDisksGetAFolderEach) {
     char folder[8];
     std::snprintf(folder, sizeof folder, "%03d", i);
     disks.push_back(disk.toD88(std::string("IMAGE ") + folder));
-    expectedOut += header(std::string("IMAGE ") + folder, folder) +
+    expectedOut += diskHeader(std::string("IMAGE ") + folder, folder) +
                    columns(std::string(text) + ".TXT", 8) + "\n";
   }
 
@@ -622,14 +602,13 @@ TEST_P(FatCommandLineTest, TakesTheImageAndAnOptionalSwitch) {
   EXPECT_EQ(run.result.status, c.usage ? 1 : 0);
   if (c.usage) {
     EXPECT_EQ(run.result.out, "");
-    EXPECT_EQ(run.result.err, "Usage: " + typedProgramName(toolPath("d88fat")) +
-                                  " [D88 file]\n       -d : not make sub directory\n");
+    EXPECT_EQ(run.result.err, fatUsage(typedProgramName(toolPath("d88fat"))));
     EXPECT_TRUE(run.tree.empty()) << treeListing(run.tree);
     return;
   }
   EXPECT_EQ(run.result.err, "");
   const std::string line = columns("ONE.BIN", 10) + "\n";
-  EXPECT_EQ(run.result.out, c.folders ? header("ARGS", "000") + line : line);
+  EXPECT_EQ(run.result.out, c.folders ? diskHeader("ARGS", "000") + line : line);
   const std::string path = c.folders ? "000/ONE.BIN" : "ONE.BIN";
   EXPECT_EQ(treeListing(run.tree), c.folders ? "000/\n000/ONE.BIN\n" : "ONE.BIN\n");
   expectFile(run.tree, path, patternBytes(10, 1), entryStamp());
@@ -646,7 +625,7 @@ TEST(FatCommandLineTest, ImageThatCannotBeOpened) {
 
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, kCannotOpen);
+  EXPECT_EQ(result.err, kCannotOpenLine);
   EXPECT_TRUE(readTree(work.path()).empty());
 }
 
@@ -733,12 +712,12 @@ TEST_P(FatWriteFailureTest, EndsTheRunWithStatusOne) {
 
     SCOPED_TRACE(run.result.command);
     EXPECT_EQ(run.result.status, 1);
-    const std::string out = header("FAIL", "000") + c.listed + c.after;
+    const std::string out = diskHeader("FAIL", "000") + c.listed + c.after;
     if (merge) {
-      EXPECT_EQ(run.result.out, out + kCannotWrite);
+      EXPECT_EQ(run.result.out, out + kFatCannotWriteLine);
     } else {
       EXPECT_EQ(run.result.out, out);
-      EXPECT_EQ(run.result.err, kCannotWrite);
+      EXPECT_EQ(run.result.err, kFatCannotWriteLine);
     }
     EXPECT_EQ(run.tree.count("000/NEXT.BIN"), 0u) << treeListing(run.tree);
     EXPECT_EQ(run.tree.count("001"), 0u) << treeListing(run.tree);

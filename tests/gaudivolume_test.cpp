@@ -65,11 +65,9 @@ TEST(GaudiVolumeTest, ListsAndExtractsAVolume) {
   ToolWorkspace ws;
   // Written out once in full, so that the listing format itself is pinned down.
   const auto tree = runOk(ws, {disk.toD88("GAME DISK 1")}, {},
-                          "\n[GAME DISK 1] -> 000\n"
-                          "Disk A \x82\xf0\x94" // を認識しました.
-                          "F\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n"
-                          "README.TXT   trk=  1 sec=5 size=0010 1991/05/12 23:59:58 A \n"
-                          "GAME.COM     trk=  1 sec=6 size=1388 1989/07/14 10:30:00 A R\n");
+                          "\n[GAME DISK 1] -> 000\n" + recognisedLine('A') +
+                              "README.TXT   trk=  1 sec=5 size=0010 1991/05/12 23:59:58 A \n"
+                              "GAME.COM     trk=  1 sec=6 size=1388 1989/07/14 10:30:00 A R\n");
   EXPECT_EQ(treeListing(tree), "000/\n000/GAME.COM\n000/README.TXT\n");
   expectFile(tree, "000/README.TXT", readme, kStamp1Utc);
   expectFile(tree, "000/GAME.COM", game, kStamp2Utc); // logical 13 to 17, across tracks 1 and 2

@@ -54,7 +54,6 @@ constexpr rlim_t kFileSizeLimit = 32 << 20;
 
 constexpr std::uint16_t kTime = 0xBF7D, kDate = 0x16AC; // 1991/05/12 23:59:58
 constexpr ListedTime kWhen = {1991, 5, 12, 23, 59, 58};
-constexpr char kWhenText[] = "1991/05/12 23:59:58 ";
 
 constexpr int kTripleTracks = 8;
 constexpr int kRecordBytes = 16 + 1024;
@@ -67,28 +66,6 @@ constexpr std::uint8_t kCpmBlock = 14;
 constexpr std::uint8_t kCpmRecords = 16;
 constexpr int kCpmSize = 2048;
 constexpr int kCpmDirectorySector = 16;
-
-// ファイルを書き込めません. \n
-constexpr char kFatCannotWrite[] = "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8f\x91\x82\xab\x8d"
-                                   "\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x2e\x20\n";
-// \nクラスタが破損しています.\n
-constexpr char kBrokenChain[] = "\n\x83\x4e\x83\x89\x83\x58\x83\x5e\x82\xaa\x94\x6a\x91\xb9\x82"
-                                "\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x2e\n";
-
-// ディスク %d 枚目からファイルを抽出します.\n
-std::string cpmExtracting(int number) {
-  return "\x83\x66\x83\x42\x83\x58\x83\x4e " + std::to_string(number) +
-         " \x96\x87\x96\xda\x82\xa9\x82\xe7\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x92\x8a\x8f"
-         "\x6f\x82\xb5\x82\xdc\x82\xb7\x2e\n";
-}
-
-// ディスク %d 枚目はミッドガルツまたはガウディのディスクではないようです.\n
-std::string cpmNotBlockVolume(int number) {
-  return "\x83\x66\x83\x42\x83\x58\x83\x4e " + std::to_string(number) +
-         " \x96\x87\x96\xda\x82\xcd\x83\x7e\x83\x62\x83\x68\x83\x4b\x83\x8b\x83\x63\x82\xdc\x82"
-         "\xbd\x82\xcd\x83\x4b\x83\x45\x83\x66\x83\x42\x82\xcc\x83\x66\x83\x42\x83\x58\x83\x4e\x82"
-         "\xc5\x82\xcd\x82\xc8\x82\xa2\x82\xe6\x82\xa4\x82\xc5\x82\xb7\x2e\n";
-}
 
 std::int64_t entryStamp() { return localStamp("UTC0", 1991, 5, 12, 23, 59, 58); }
 
@@ -121,9 +98,7 @@ std::string volLine(const std::string& name, std::uint16_t start, std::uint32_t 
 
 // d88fat's listing line up to the three blanks after the letters; the newline comes later.
 std::string fatLine(const std::string& name, std::int32_t size, const std::string& letters = "A ") {
-  char head[64];
-  std::snprintf(head, sizeof head, "%-12s %8d ", name.c_str(), static_cast<int>(size));
-  return head + std::string(kWhenText) + letters + "   ";
+  return fatListingColumns(name, size, kWhen, letters);
 }
 
 std::string folderName(const char* format, int number) {
@@ -204,7 +179,7 @@ struct TripleDisk {
   }
   DiskOutcome cpmOutcome(int number, const Bytes& file) const {
     DiskOutcome d;
-    d.out = cpmExtracting(number);
+    d.out = cpmExtractingLine(number);
     d.folder = cpmFolder();
     d.files[cpmFolder() + "/CPM.BIN"] = unstamped(file);
     return d;
@@ -222,7 +197,7 @@ DiskOutcome nothing() { return {}; }
 
 DiskOutcome cpmNotRecognised(int number) {
   DiskOutcome d;
-  d.err = cpmNotBlockVolume(number);
+  d.err = cpmNotBlockVolumeLine(number);
   return d;
 }
 
@@ -631,7 +606,7 @@ HostileImage fatChainsThatCycle() {
   triple.fat.setEntry(1, dosEntry("SELF", "BIN", 0x20, kTime, kDate, 50, 3000));
   DiskOutcome fat;
   fat.out = fatLine("CYCLE.BIN", 5000) + "\n" + fatLine("SELF.BIN", 3000) + "\n";
-  fat.err = std::string(kBrokenChain) + kBrokenChain;
+  fat.err = std::string(kBrokenChainLine) + kBrokenChainLine;
   fat.files["CYCLE.BIN"] =
       stamped(concat({triple.sector(58), triple.sector(61)})); // each cluster once
   fat.files["SELF.BIN"] = stamped(triple.sector(59));
@@ -651,7 +626,7 @@ HostileImage fatChainsThatLeaveTheRange() {
   DiskOutcome fat;
   fat.out = fatLine("OUT.BIN", 5000) + "\n" + fatLine("BAD.BIN", 5000) + "\n" +
             fatLine("EDGE.BIN", 5000) + "\n";
-  fat.err = std::string(kBrokenChain) + kBrokenChain;
+  fat.err = std::string(kBrokenChainLine) + kBrokenChainLine;
   fat.files["OUT.BIN"] = stamped(triple.sector(58));
   fat.files["BAD.BIN"] = stamped(triple.sector(61));
   fat.files["EDGE.BIN"] = stamped(zeros(1024));
@@ -682,7 +657,7 @@ HostileImage startsOutOfRange() {
   DiskOutcome fat = triple.fatOutcome(triple.fatFile());
   for (const char* name : {"S1231.BIN", "SFFFF.BIN", "S8000.BIN"}) {
     fat.out += fatLine(name, 100) + "\n";
-    fat.err += kBrokenChain;
+    fat.err += kBrokenChainLine;
     fat.files[name] = stamped({});
   }
   DiskOutcome cpm = triple.cpmOutcome(1, triple.cpmFile());
@@ -747,7 +722,7 @@ HostileImage namesThatAreWritten(const std::vector<StoredName>& names,
   const TripleDisk triple = namedTriple(names);
   DiskOutcome vol, fat, cpm;
   vol.out = recognisedLine(triple.letter);
-  cpm.out = cpmExtracting(1);
+  cpm.out = cpmExtractingLine(1);
   cpm.folder = "DISK01";
   for (std::size_t i = 0; i < names.size(); ++i) {
     vol.out += volLine(listed[i], kVolStart, kFileSize);
@@ -795,10 +770,10 @@ HostileImage nameThatCannotBeCreated(const StoredName& bad, const std::string& l
   vol.fails = true;
   DiskOutcome fat;
   fat.out = fatLine(listed, kFileSize); // the line is never ended
-  fat.err = kFatCannotWrite;
+  fat.err = kFatCannotWriteLine;
   fat.endsRun = true;
   DiskOutcome cpm;
-  cpm.out = cpmExtracting(1);
+  cpm.out = cpmExtractingLine(1);
   cpm.err = cannotWriteLine("DISK01/" + listed);
   cpm.folder = "DISK01";
   cpm.files["DISK01/AFTER.BIN"] = unstamped(triple.cpmFile());
