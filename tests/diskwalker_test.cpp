@@ -151,16 +151,6 @@ TEST_F(RunToolTest, UsageNamesTheProgramAsTyped) {
 
 // ---- the driver as the tools run it ----
 
-// Replaced by the image path in argument lists.
-const std::string kImage = "<image>";
-
-std::vector<std::string> withImage(const std::vector<std::string>& args, const std::string& path) {
-  std::vector<std::string> out = args;
-  for (std::string& arg : out)
-    if (arg == kImage) arg = path;
-  return out;
-}
-
 std::string usageText(const std::string& tool) {
   const std::string program = typedProgramName(toolPath(tool));
   return tool == "d88vol" ? volUsage(program) : fatUsage(program);
@@ -175,22 +165,22 @@ struct ArgumentCase {
 TEST(DiskWalkerRunTest, ArgumentCountsPerTool) {
   const ArgumentCase cases[] = {
       {"d88vol", {}, false},
-      {"d88vol", {kImage}, true},
-      {"d88vol", {kImage, "-d"}, true},
-      {"d88vol", {kImage, "other"}, true},
-      {"d88vol", {kImage, "-d", "x"}, false},
-      {"d88vol", {kImage, "x", "y", "z"}, false},
+      {"d88vol", {kImageArg}, true},
+      {"d88vol", {kImageArg, "-d"}, true},
+      {"d88vol", {kImageArg, "other"}, true},
+      {"d88vol", {kImageArg, "-d", "x"}, false},
+      {"d88vol", {kImageArg, "x", "y", "z"}, false},
       {"d88fat", {}, false},
-      {"d88fat", {kImage}, true},
-      {"d88fat", {kImage, "-d"}, true},
-      {"d88fat", {kImage, "-d", "-d"}, true},
-      {"d88fat", {kImage, "x", "y", "z"}, false},
-      {"d88fat", {kImage, "x", "y", "z", "w"}, false},
+      {"d88fat", {kImageArg}, true},
+      {"d88fat", {kImageArg, "-d"}, true},
+      {"d88fat", {kImageArg, "-d", "-d"}, true},
+      {"d88fat", {kImageArg, "x", "y", "z"}, false},
+      {"d88fat", {kImageArg, "x", "y", "z", "w"}, false},
   };
   for (const ArgumentCase& c : cases) {
     ToolWorkspace ws;
     ASSERT_TRUE(ws.writeImage({})); // no disk at all: an accepted run prints nothing
-    const RunResult result = ws.run(c.tool, withImage(c.args, ws.image));
+    const RunResult result = ws.run(c.tool, c.args);
     SCOPED_TRACE(result.command);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.accepted ? "" : usageText(c.tool));

@@ -20,6 +20,7 @@
 #include "fatdisk.h"
 #include "flatdisk.h"
 #include "runtool.h"
+#include "toolworkspace.h"
 
 namespace {
 
@@ -41,47 +42,6 @@ Bytes fileEntry(const std::string& name, const std::string& ext, std::uint16_t s
 // attribute letters; its newline follows once the whole clusters are written.
 std::string columns(const std::string& name, std::int32_t size, const std::string& letters = "A ") {
   return fatListingColumns(name, size, kWhen, letters);
-}
-
-struct FatRun {
-  RunResult result;
-  std::map<std::string, TreeItem> tree;
-};
-
-// Runs d88fat in `work` on an image of `disks`; "IMAGE" among `args` stands for the image path.
-FatRun runFat(const TempDir& work, const std::vector<D88Disk>& disks,
-              std::vector<std::string> args = {"IMAGE"}, const RunOptions& options = {}) {
-  TempDir images;
-  const std::string image = images / "image.d88";
-  EXPECT_TRUE(writeBytesToFile(image, buildD88(disks)));
-  for (std::string& arg : args) {
-    if (arg == "IMAGE") arg = image;
-  }
-  FatRun run;
-  run.result = runProgram(toolPath("d88fat"), args, work.path(), options);
-  run.tree = readTree(work.path());
-  return run;
-}
-
-FatRun runFat(const std::vector<D88Disk>& disks, std::vector<std::string> args = {"IMAGE"},
-              const RunOptions& options = {}) {
-  TempDir work;
-  return runFat(work, disks, std::move(args), options);
-}
-
-void expectFile(const std::map<std::string, TreeItem>& tree, const std::string& path,
-                const Bytes& bytes, std::int64_t stamp) {
-  const auto found = tree.find(path);
-  ASSERT_NE(found, tree.end()) << path << " is missing from\n" << treeListing(tree);
-  const std::string& actual = found->second.bytes;
-  const std::string expected = toString(bytes);
-  ASSERT_EQ(actual.size(), expected.size()) << path;
-  std::size_t at = 0;
-  while (at < actual.size() && actual[at] == expected[at])
-    ++at;
-  EXPECT_EQ(at, actual.size()) << path << " differs first at byte " << at;
-  EXPECT_EQ(found->second.mtime, stamp) << path;
-  EXPECT_EQ(found->second.atime, stamp) << path;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -251,7 +211,7 @@ TEST_P(FatChainTest, WritesWholeClustersThenTheTail) {
     expected.insert(expected.end(), part.begin(), part.end());
   }
 
-  const FatRun run = runFat({disk.toD88("CHAINS")});
+  const ToolRun run = ToolWorkspace().extract("d88fat", {disk.toD88("CHAINS")});
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 0);
@@ -312,7 +272,8 @@ TEST(FatDirectoryTest, ListsEveryEntryInUseAndExtractsTheFiles) {
     RunOptions options;
     options.tz = tz;
     const std::time_t before = std::time(nullptr);
-    const FatRun run = runFat({disk.toD88("WALK")}, {"IMAGE"}, options);
+    const ToolRun run =
+        ToolWorkspace().extract("d88fat", {disk.toD88("WALK")}, {kImageArg}, options);
 
     SCOPED_TRACE(run.result.command);
     EXPECT_EQ(run.result.status, 0);
@@ -346,13 +307,13 @@ TEST(FatDirectoryTest, HostFileKeepsNoAttribute) {
   FatDisk disk;
   disk.writeFile({20}, patternBytes(10, 1));
   disk.setEntry(0, fileEntry("LOCKED", "", 20, 10, ReadOnly | Hidden | System));
-  TempDir work;
+  ToolWorkspace ws;
 
-  const FatRun run = runFat(work, {disk.toD88("ATTR")});
+  const ToolRun run = ws.extract("d88fat", {disk.toD88("ATTR")});
 
   EXPECT_EQ(run.result.status, 0);
   struct stat info;
-  ASSERT_EQ(::stat((work / "000/LOCKED").c_str(), &info), 0);
+  ASSERT_EQ(::stat((ws.work + "/000/LOCKED").c_str(), &info), 0);
   EXPECT_NE(info.st_mode & S_IWUSR, 0u);
 }
 
@@ -375,7 +336,7 @@ TEST(FatDirectoryTest, LooksAtAll192EntriesAndNoFurther) {
     expectedTree += "000/" + std::string(name) + ".BIN\n";
   }
 
-  const FatRun run = runFat({disk.toD88("FULL")});
+  const ToolRun run = ToolWorkspace().extract("d88fat", {disk.toD88("FULL")});
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 0);
@@ -402,7 +363,7 @@ TEST(FatDirectoryTest, BrokenChainMessageStandsInsideTheListingLine) {
   RunOptions merged;
   merged.mergeOutput = true;
 
-  const FatRun run = runFat({disk.toD88("MIXED")}, {"IMAGE"}, merged);
+  const ToolRun run = ToolWorkspace().extract("d88fat", {disk.toD88("MIXED")}, {kImageArg}, merged);
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 0);
@@ -429,7 +390,7 @@ TEST(FatDisksTest, AnEmptyDirectoryListsNothing) {
   next.writeFile({20}, patternBytes(10, 2));
   next.setEntry(0, fileEntry("NEXT", "BIN", 20, 10));
 
-  const FatRun run = runFat({empty.toD88("EMPTY"), next.toD88("NEXT")});
+  const ToolRun run = ToolWorkspace().extract("d88fat", {empty.toD88("EMPTY"), next.toD88("NEXT")});
 
   EXPECT_EQ(run.result.status, 0);
   EXPECT_EQ(run.result.out, diskHeader("EMPTY", "000") + diskHeader("NEXT", "001") +
@@ -461,7 +422,8 @@ TEST(FatDisksTest, SectorsALaterDiskLacksKeepTheEarlierDisksBytes) {
   D88Disk third;
   third.name = "DISK-C";
 
-  const FatRun run = runFat({first.toD88("DISK-A"), second.toD88("DISK-B"), third});
+  const ToolRun run =
+      ToolWorkspace().extract("d88fat", {first.toD88("DISK-A"), second.toD88("DISK-B"), third});
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 0);
@@ -499,7 +461,8 @@ TEST(FatDisksTest, WithoutFoldersALaterDiskReplacesAFileOfTheSameName) {
   second.setChain({30});
   second.setEntry(0, fileEntry("SAME", "BIN", 30, 200));
 
-  const FatRun run = runFat({first.toD88("ONE"), second.toD88("TWO")}, {"IMAGE", "-d"});
+  const ToolRun run = ToolWorkspace().extract("d88fat", {first.toD88("ONE"), second.toD88("TWO")},
+                                              {kImageArg, "-d"});
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 0);
@@ -520,12 +483,13 @@ TEST(FatDisksTest, ADiskFolderThatCannotBeEnteredIsPassedOver) {
   FatDisk second;
   second.writeFile({20}, patternBytes(10, 2));
   second.setEntry(0, fileEntry("SECOND", "BIN", 20, 10));
-  TempDir work;
-  ASSERT_TRUE(writeBytesToFile(work / "000", {'x'}));
+  ToolWorkspace ws;
+  ASSERT_TRUE(writeBytesToFile(ws.work + "/000", {'x'}));
   RunOptions merged;
   merged.mergeOutput = true;
 
-  const FatRun run = runFat(work, {first.toD88("ONE"), second.toD88("TWO")}, {"IMAGE"}, merged);
+  const ToolRun run =
+      ws.extract("d88fat", {first.toD88("ONE"), second.toD88("TWO")}, {kImageArg}, merged);
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 1);
@@ -555,7 +519,7 @@ TEST(FatDisksTest, SixtyFourDisksGetAFolderEach) {
                    columns(std::string(text) + ".TXT", 8) + "\n";
   }
 
-  const FatRun run = runFat(disks);
+  const ToolRun run = ToolWorkspace().extract("d88fat", disks);
 
   EXPECT_EQ(run.result.status, 0);
   EXPECT_EQ(run.result.out, expectedOut);
@@ -570,20 +534,20 @@ TEST(FatDisksTest, SixtyFourDisksGetAFolderEach) {
 
 struct CommandCase {
   const char* label;
-  std::vector<std::string> args; // "IMAGE" stands for the image path
+  std::vector<std::string> args; // kImageArg stands for the image path
   bool usage;                    // the two usage lines and status 1
   bool folders;                  // the file goes into 000 under a header line
 };
 
 const CommandCase kCommandCases[] = {
     {"NoArgument", {}, true, false},
-    {"FourArguments", {"IMAGE", "a", "b", "c"}, true, false},
-    {"ImageOnly", {"IMAGE"}, false, true},
-    {"NoFolders", {"IMAGE", "-d"}, false, false},
-    {"UpperCaseSwitchIsNoSwitch", {"IMAGE", "-D"}, false, true},
-    {"OtherSecondArgumentIgnored", {"IMAGE", "x"}, false, true},
+    {"FourArguments", {kImageArg, "a", "b", "c"}, true, false},
+    {"ImageOnly", {kImageArg}, false, true},
+    {"NoFolders", {kImageArg, "-d"}, false, false},
+    {"UpperCaseSwitchIsNoSwitch", {kImageArg, "-D"}, false, true},
+    {"OtherSecondArgumentIgnored", {kImageArg, "x"}, false, true},
     // With three arguments no switch is recognised.
-    {"ThreeArgumentsMakeFolders", {"IMAGE", "-d", "x"}, false, true},
+    {"ThreeArgumentsMakeFolders", {kImageArg, "-d", "x"}, false, true},
 };
 
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.label; }
@@ -596,7 +560,7 @@ TEST_P(FatCommandLineTest, TakesTheImageAndAnOptionalSwitch) {
   disk.writeFile({20}, patternBytes(10, 1));
   disk.setEntry(0, fileEntry("ONE", "BIN", 20, 10));
 
-  const FatRun run = runFat({disk.toD88("ARGS")}, c.args);
+  const ToolRun run = ToolWorkspace().extract("d88fat", {disk.toD88("ARGS")}, c.args);
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, c.usage ? 1 : 0);
@@ -620,13 +584,13 @@ INSTANTIATE_TEST_SUITE_P(Arguments, FatCommandLineTest, testing::ValuesIn(kComma
                          });
 
 TEST(FatCommandLineTest, ImageThatCannotBeOpened) {
-  TempDir work;
-  const RunResult result = runProgram(toolPath("d88fat"), {"missing.d88"}, work.path());
+  ToolWorkspace ws;
+  const RunResult result = ws.run("d88fat", {"missing.d88"});
 
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, kCannotOpenLine);
-  EXPECT_TRUE(readTree(work.path()).empty());
+  EXPECT_TRUE(ws.outputTree().empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -694,21 +658,18 @@ TEST_P(FatWriteFailureTest, EndsTheRunWithStatusOne) {
 
   for (const bool merge : {false, true}) {
     SCOPED_TRACE(merge ? "merged" : "apart");
-    TempDir work;
-    ASSERT_EQ(::mkdir((work / "000").c_str(), 0777), 0);
-    c.prepare(work / "000");
+    ToolWorkspace ws;
+    ASSERT_EQ(::mkdir((ws.work + "/000").c_str(), 0777), 0);
+    c.prepare(ws.work + "/000");
     RunOptions options;
     options.mergeOutput = merge;
+    ASSERT_TRUE(ws.writeImage(disks));
 
-    TempDir images;
-    const std::string image = images / "image.d88";
-    ASSERT_TRUE(writeBytesToFile(image, buildD88(disks)));
-
-    FatRun run;
-    run.result = runProgram(toolPath("d88fat"), {image}, work.path(), options);
+    ToolRun run;
+    run.result = ws.run("d88fat", {kImageArg}, options);
     // The link to the full device would read without end.
-    (void)::unlink((work / "000/FULL.BIN").c_str());
-    run.tree = readTree(work.path());
+    (void)::unlink((ws.work + "/000/FULL.BIN").c_str());
+    run.tree = ws.outputTree();
 
     SCOPED_TRACE(run.result.command);
     EXPECT_EQ(run.result.status, 1);

@@ -31,29 +31,14 @@ std::map<std::string, TreeItem> runOk(const ToolWorkspace& ws, const std::vector
                                       const std::vector<std::string>& extra,
                                       const std::string& expectedOut,
                                       const RunOptions& options = {}) {
-  EXPECT_TRUE(ws.writeImage(disks));
-  std::vector<std::string> args = {ws.image};
+  std::vector<std::string> args = {kImageArg};
   args.insert(args.end(), extra.begin(), extra.end());
-  const RunResult result = ws.run("d88vol", args, options);
-  EXPECT_EQ(result.out, expectedOut) << result.command;
-  EXPECT_EQ(result.err, "") << result.command;
-  EXPECT_EQ(result.status, 0) << result.command;
-  // Read before anything else looks at the files: reading them moves their access times.
-  std::map<std::string, TreeItem> tree = ws.outputTree();
-  EXPECT_EQ(ws.strayItems(), "") << result.command;
-  return tree;
-}
-
-void expectFile(const std::map<std::string, TreeItem>& tree, const std::string& path,
-                const Bytes& bytes, std::int64_t stamp) {
-  SCOPED_TRACE(path);
-  const auto item = tree.find(path);
-  ASSERT_NE(item, tree.end()) << treeListing(tree);
-  EXPECT_FALSE(item->second.directory);
-  EXPECT_EQ(item->second.bytes.size(), bytes.size());
-  EXPECT_TRUE(item->second.bytes == toString(bytes)) << hexDump(item->second.bytes.substr(0, 64));
-  EXPECT_EQ(item->second.mtime, stamp);
-  EXPECT_EQ(item->second.atime, stamp);
+  const ToolRun run = ws.extract("d88vol", disks, args, options);
+  EXPECT_EQ(run.result.out, expectedOut) << run.result.command;
+  EXPECT_EQ(run.result.err, "") << run.result.command;
+  EXPECT_EQ(run.result.status, 0) << run.result.command;
+  EXPECT_EQ(ws.strayItems(), "") << run.result.command;
+  return run.tree;
 }
 
 TEST(GaudiVolumeTest, ListsAndExtractsAVolume) {

@@ -74,7 +74,7 @@ Bytes zeros(std::size_t count) { return Bytes(count, 0); }
 // What one tool did to one disk, and what that disk adds to the run's output.
 struct FileExpect {
   Bytes bytes;
-  std::optional<std::int64_t> mtime; // checked when set
+  std::optional<std::int64_t> stamp; // both times, checked when set
 };
 using Files = std::map<std::string, FileExpect>;
 
@@ -940,8 +940,8 @@ void expectRun(const HostileImage& image, const std::string& tool,
                const std::vector<std::string>& extra, const Expected& e) {
   SCOPED_TRACE(tool + (extra.empty() ? "" : " " + extra[0]));
   ToolWorkspace ws;
-  ASSERT_TRUE(writeBytesToFile(ws.image, image.bytes));
-  std::vector<std::string> args = {ws.image};
+  ASSERT_TRUE(ws.writeImageBytes(image.bytes));
+  std::vector<std::string> args = {kImageArg};
   args.insert(args.end(), extra.begin(), extra.end());
   RunOptions options;
   options.timeoutSeconds = timeLimitSeconds();
@@ -959,17 +959,8 @@ void expectRun(const HostileImage& image, const std::string& tool,
   for (const auto& [path, folder] : e.items)
     listing += path + (folder ? "/\n" : "\n");
   EXPECT_EQ(treeListing(tree), listing) << result.command;
-  for (const auto& [path, file] : e.files) {
-    SCOPED_TRACE(path);
-    const auto item = tree.find(path);
-    if (item == tree.end()) continue; // reported by the listing
-    EXPECT_EQ(item->second.bytes.size(), file.bytes.size());
-    EXPECT_TRUE(item->second.bytes == toString(file.bytes))
-        << "starts " << hexDump(item->second.bytes.substr(0, 32));
-    if (file.mtime) {
-      EXPECT_EQ(item->second.mtime, *file.mtime);
-    }
-  }
+  for (const auto& [path, file] : e.files)
+    expectFile(tree, path, file.bytes, file.stamp);
 }
 
 // Lowers the soft limit on the size of files written, for this process and the tools it starts.
@@ -1035,7 +1026,7 @@ TEST(HostileImageTimeTest, DamagedTracksOnManyDisksEndWithinTheTimeLimit) {
     SCOPED_TRACE(tool);
     const ToolWorkspace ws(memoryFolder());
     ASSERT_TRUE(ws.writeImage(disks));
-    std::vector<std::string> args = {ws.image};
+    std::vector<std::string> args = {kImageArg};
     args.insert(args.end(), extra.begin(), extra.end());
     RunOptions options;
     options.timeoutSeconds = timeLimitSeconds();

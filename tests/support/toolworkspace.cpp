@@ -39,18 +39,18 @@ RunResult ToolWorkspace::runIn(const std::string& folder, const std::string& too
   return runProgram(toolPath(tool), withImage(args, image), work + "/" + folder, options);
 }
 
+RunResult ToolWorkspace::runOn(const std::string& tool, const std::vector<D88Disk>& disks,
+                               const std::vector<std::string>& args,
+                               const RunOptions& options) const {
+  EXPECT_TRUE(writeImage(disks)) << image;
+  return run(tool, args, options);
+}
+
 ToolRun ToolWorkspace::extract(const std::string& tool, const std::vector<D88Disk>& disks,
                                const std::vector<std::string>& args,
                                const RunOptions& options) const {
-  return extract(tool, buildD88(disks), args, options);
-}
-
-ToolRun ToolWorkspace::extract(const std::string& tool, const Bytes& bytes,
-                               const std::vector<std::string>& args,
-                               const RunOptions& options) const {
-  EXPECT_TRUE(writeImageBytes(bytes)) << image;
   ToolRun made;
-  made.result = run(tool, args, options);
+  made.result = runOn(tool, disks, args, options);
   made.tree = outputTree();
   return made;
 }

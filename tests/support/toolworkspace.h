@@ -43,11 +43,11 @@ struct ToolWorkspace {
   RunResult runIn(const std::string& folder, const std::string& tool,
                   const std::vector<std::string>& args, const RunOptions& options = {}) const;
 
-  // Writes the image, runs the tool on it and reads the output tree.
-  ToolRun extract(const std::string& tool, const std::vector<D88Disk>& disks,
+  // Writes the disks as the image and runs the tool on it; extract reads the output tree too.
+  RunResult runOn(const std::string& tool, const std::vector<D88Disk>& disks,
                   const std::vector<std::string>& args = {kImageArg},
                   const RunOptions& options = {}) const;
-  ToolRun extract(const std::string& tool, const Bytes& image,
+  ToolRun extract(const std::string& tool, const std::vector<D88Disk>& disks,
                   const std::vector<std::string>& args = {kImageArg},
                   const RunOptions& options = {}) const;
 
