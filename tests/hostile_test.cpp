@@ -56,16 +56,26 @@ constexpr std::uint16_t kTime = 0xBF7D, kDate = 0x16AC; // 1991/05/12 23:59:58
 constexpr ListedTime kWhen = {1991, 5, 12, 23, 59, 58};
 
 constexpr int kTripleTracks = 8;
-constexpr int kRecordBytes = 16 + 1024;
-constexpr int kVolSector = 56;
-constexpr std::uint16_t kVolStart = kVolSector - kGaudiStartBias;
+constexpr int kTripleSectors = kTripleTracks * kFatSectorsPerTrack; // L0 to L63
+constexpr std::size_t kRecordBytes = kD88RecordHeaderBytes + kSectorBytes;
+constexpr int kVolSector = 56; // track 7 sector 1
+constexpr std::uint16_t kVolStart = gaudiStart(kVolSector);
 constexpr std::uint32_t kFileSize = 2000;
 constexpr int kFatFirst = 49;  // L58, track 7 sector 3
 constexpr int kFatSecond = 52; // L61, track 7 sector 6
+constexpr int kFatFirstSector = kFatFirst + kFatClusterBias;
+constexpr int kFatSecondSector = kFatSecond + kFatClusterBias;
 constexpr std::uint8_t kCpmBlock = 14;
 constexpr std::uint8_t kCpmRecords = 16;
-constexpr int kCpmSize = 2048;
-constexpr int kCpmDirectorySector = 16;
+constexpr int kCpmSize = kBlockBytes;
+// d88cpm reads five sectors of each track, whatever else the disk holds: its directory lies on
+// track 2, and a block's two sectors where the block layout puts them.
+constexpr int kCpmDirectorySector = kBlockDirectoryTrack * kFatSectorsPerTrack; // L16
+constexpr int kCpmSector =
+    blockTrack(kCpmBlock) * kFatSectorsPerTrack + blockSector(kCpmBlock) - 1; // L59
+// The first sector after the block directory: from here on each sector holds bytes of its own.
+constexpr int kFirstFreeSector =
+    kCpmDirectorySector + kBlockDirectoryBlocks * kBlockBytes / kSectorBytes;
 
 std::int64_t entryStamp() { return localStamp("UTC0", 1991, 5, 12, 23, 59, 58); }
 
@@ -93,7 +103,9 @@ FileExpect unstamped(const Bytes& bytes) { return {bytes, std::nullopt}; }
 // d88vol's listing line for an entry of the fixed date and time with the archive bit.
 std::string volLine(const std::string& name, std::uint16_t start, std::uint32_t size) {
   const int logical = start + kGaudiStartBias;
-  return gaudiListingLine(name, logical >> 3, (logical & 7) + 1, size & 0xFFFF, kWhen, "A ");
+  return gaudiListingLine(name, logical / kGaudiSectorsPerTrack,
+                          logical % kGaudiSectorsPerTrack + 1, size & kGaudiMaxFileBytes, kWhen,
+                          "A ");
 }
 
 // d88fat's listing line up to the three blanks after the letters; the newline comes later.
@@ -109,18 +121,15 @@ std::string folderName(const char* format, int number) {
 
 struct TripleDisk {
   explicit TripleDisk(int diskTag, std::uint8_t cpmFolderByte = '1')
-      : tag(diskTag), folderByte(cpmFolderByte), letter(static_cast<char>('A' + diskTag % 26)) {
-    // A FAT volume cut to its first eight tracks, small enough for a hundred disks in an image.
-    fat.flat.trackCount = kTripleTracks;
-    fat.flat.bytes.resize(static_cast<std::size_t>(kTripleTracks) * 8 * 1024);
-    fat.flat.bytes.shrink_to_fit();
-    for (int l = 20; l < kTripleTracks * 8; ++l) {
-      Bytes data = patternBytes(1024, tag * 7 + l * 13);
+      : fat(kTripleTracks), tag(diskTag), folderByte(cpmFolderByte),
+        letter(static_cast<char>('A' + diskTag % 26)) {
+    for (int l = kFirstFreeSector; l < kTripleSectors; ++l) {
+      Bytes data = patternBytes(kSectorBytes, tag * 7 + l * 13);
       data[0] = static_cast<std::uint8_t>(tag);
       data[1] = static_cast<std::uint8_t>(l);
       fat.flat.put(l, data);
     }
-    setVolSlot(0, {'G', 'A', 'U', 'D', 'I', static_cast<std::uint8_t>(letter)});
+    setVolSlot(0, gaudiSignature(letter));
     setVolSlot(1, dosEntry("VOL", "BIN", 0x20, kTime, kDate, kVolStart, kFileSize));
     fat.setChain({kFatFirst, kFatSecond});
     fat.setEntry(0, dosEntry("FAT", "BIN", 0x20, kTime, kDate, kFatFirst, kFileSize));
@@ -140,10 +149,11 @@ struct TripleDisk {
   }
 
   void setVolSlot(int slot, const Bytes& entry) {
-    fat.flat.put(kGaudiDirectorySector, entry, static_cast<std::size_t>(slot) * 32);
+    fat.flat.put(kGaudiDirectorySector, entry, static_cast<std::size_t>(slot) * kDosEntryBytes);
   }
   void setCpmEntry(int index, const BlockEntry& entry) {
-    fat.flat.put(kCpmDirectorySector, blockEntryBytes(entry), static_cast<std::size_t>(index) * 32);
+    fat.flat.put(kCpmDirectorySector, blockEntryBytes(entry),
+                 static_cast<std::size_t>(index) * kBlockEntryBytes);
   }
 
   // `count` bytes of the flat disk from `offset` in logical sector `logical` on.
@@ -153,12 +163,12 @@ struct TripleDisk {
 
   // The three files as the disk holds them.
   Bytes volFile() const {
-    return concat({sector(kVolSector), sector(kVolSector + 1, kFileSize - 1024)});
+    return concat({sector(kVolSector), sector(kVolSector + 1, kFileSize - kSectorBytes)});
   }
   Bytes fatFile() const {
-    return concat({sector(kFatFirst + 9), sector(kFatSecond + 9, kFileSize - 1024)});
+    return concat({sector(kFatFirstSector), sector(kFatSecondSector, kFileSize - kSectorBytes)});
   }
-  Bytes cpmFile() const { return concat({sector(59), sector(60)}); }
+  Bytes cpmFile() const { return sector(kCpmSector, kCpmSize); }
 
   std::string name() const { return folderName("TRIPLE %02d", tag); }
   std::string cpmFolder() const { return folderName("DISK%02d", folderByte - '0'); }
@@ -286,10 +296,10 @@ HostileImage truncatedInsideTheDataOfTheVolFile() {
 HostileImage truncatedInsideTheDataOfTheFatFile() {
   const TripleDisk triple(0);
   // Track 7 sector 3 holds 100 bytes; d88fat's buffer has them and zero bytes after them.
-  HostileImage image =
-      single(triple, triple.toD88(), triple.volOutcome(triple.volFile()),
-             triple.fatOutcome(concat({triple.sector(58, 100), zeros(kFileSize - 100)})),
-             triple.cpmOutcome(1, zeros(kCpmSize)));
+  HostileImage image = single(
+      triple, triple.toD88(), triple.volOutcome(triple.volFile()),
+      triple.fatOutcome(concat({triple.sector(kFatFirstSector, 100), zeros(kFileSize - 100)})),
+      triple.cpmOutcome(1, zeros(kCpmSize)));
   image.bytes.resize(recordOffset(image.bytes, 7, 3) + 16 + 100);
   return image;
 }
@@ -298,10 +308,10 @@ HostileImage truncatedInsideTheDataOfTheCpmFile() {
   const TripleDisk triple(0);
   // Track 7 sector 4 holds 100 bytes: d88cpm's data buffer has them, zero bytes after them;
   // d88fat's load of track 7 stops there, so sector 6 (the rest of FAT.BIN) stays zero.
-  HostileImage image =
-      single(triple, triple.toD88(), triple.volOutcome(triple.volFile()),
-             triple.fatOutcome(concat({triple.sector(58), zeros(kFileSize - 1024)})),
-             triple.cpmOutcome(1, concat({triple.sector(59, 100), zeros(kCpmSize - 100)})));
+  HostileImage image = single(
+      triple, triple.toD88(), triple.volOutcome(triple.volFile()),
+      triple.fatOutcome(concat({triple.sector(kFatFirstSector), zeros(kFileSize - kSectorBytes)})),
+      triple.cpmOutcome(1, concat({triple.sector(kCpmSector, 100), zeros(kCpmSize - 100)})));
   image.bytes.resize(recordOffset(image.bytes, 7, 4) + 16 + 100);
   return image;
 }
@@ -439,10 +449,10 @@ HostileImage countsNeverMatchingThePosition() {
   for (std::size_t k = 0; k < records.size(); ++k)
     records[k].count = static_cast<std::uint16_t>(k + 2);
   disk.trailer = recordBytes(moved, 1);
-  return single(
-      triple, disk,
-      triple.volOutcome(concat({moved.data, triple.sector(kVolSector + 1, kFileSize - 1024)})),
-      triple.fatOutcome(triple.fatFile()), triple.cpmOutcome(1, triple.cpmFile()));
+  return single(triple, disk,
+                triple.volOutcome(
+                    concat({moved.data, triple.sector(kVolSector + 1, kFileSize - kSectorBytes)})),
+                triple.fatOutcome(triple.fatFile()), triple.cpmOutcome(1, triple.cpmFile()));
 }
 
 HostileImage countZeroFirst() {
@@ -463,9 +473,10 @@ HostileImage countOneEverywhere() {
     for (SectorRecord& record : track.records)
       record.count = 1;
   }
-  return single(triple, disk,
-                triple.volOutcome(concat({triple.sector(kVolSector), zeros(kFileSize - 1024)})),
-                nothing(), triple.cpmOutcome(1, zeros(kCpmSize)));
+  return single(
+      triple, disk,
+      triple.volOutcome(concat({triple.sector(kVolSector), zeros(kFileSize - kSectorBytes)})),
+      nothing(), triple.cpmOutcome(1, zeros(kCpmSize)));
 }
 
 HostileImage countTooSmall() {
@@ -474,9 +485,10 @@ HostileImage countTooSmall() {
   D88Disk disk = triple.toD88();
   for (SectorRecord& record : disk.tracks[7].records)
     record.count = 3;
-  return single(triple, disk, triple.volOutcome(triple.volFile()),
-                triple.fatOutcome(concat({triple.sector(58), zeros(kFileSize - 1024)})),
-                triple.cpmOutcome(1, zeros(kCpmSize)));
+  return single(
+      triple, disk, triple.volOutcome(triple.volFile()),
+      triple.fatOutcome(concat({triple.sector(kFatFirstSector), zeros(kFileSize - kSectorBytes)})),
+      triple.cpmOutcome(1, zeros(kCpmSize)));
 }
 
 // A track of 65536 records without data whose counts never end the walk, as the last bytes of
@@ -506,7 +518,7 @@ LongWalkDisk longWalkDisk(int tag) {
   made.cpm = triple.cpmOutcome(1, triple.cpmFile());
   for (int s = 2; s < 32; ++s) { // slots of the first directory sector, clear of the FAT table
     const std::string name = folderName("V%03d", s);
-    const std::uint16_t start = static_cast<std::uint16_t>(64 + s - kGaudiStartBias); // track 8 on
+    const std::uint16_t start = gaudiStart(kTripleSectors + s); // track 8 on
     triple.setVolSlot(s, dosEntry(name, "BIN", 0x20, kTime, kDate, start, 1024));
     made.vol.out += volLine(name + ".BIN", start, 1024);
     made.vol.files[name + ".BIN"] = stamped(zeros(1024));
@@ -514,10 +526,10 @@ LongWalkDisk longWalkDisk(int tag) {
   for (int e = 2; e < kBlockDirectoryEntries; ++e) {
     const std::string name = folderName("C%03d", e);
     // Block 15 begins on track 8; the data buffer keeps CPM.BIN's block at its start.
-    triple.setCpmEntry(e,
-                       TripleDisk::cpmFile(name, "BIN", 0xFF, std::vector<std::uint8_t>(16, 15)));
-    made.cpm.files["DISK01/" + name + ".BIN"] =
-        unstamped(concat({triple.cpmFile(), zeros(255 * 128 - kCpmSize)}));
+    triple.setCpmEntry(e, TripleDisk::cpmFile(name, "BIN", kBlockMaxRecords,
+                                              std::vector<std::uint8_t>(kBlockEntryBlocks, 15)));
+    made.cpm.files["DISK01/" + name + ".BIN"] = unstamped(
+        concat({triple.cpmFile(), zeros(kBlockMaxRecords * kBlockRecordBytes - kCpmSize)}));
   }
   made.disk = triple.toD88();
   made.disk.tracks[8] = emptyRecords();
@@ -562,9 +574,10 @@ HostileImage dataLengthBelowTheNominal() {
   const TripleDisk triple(0);
   D88Disk disk = triple.toD88();
   disk.tracks[7].records[2].data.resize(512);
-  return single(triple, disk, triple.volOutcome(triple.volFile()),
-                triple.fatOutcome(concat({triple.sector(58, 512), zeros(kFileSize - 512)})),
-                triple.cpmOutcome(1, triple.cpmFile()));
+  return single(
+      triple, disk, triple.volOutcome(triple.volFile()),
+      triple.fatOutcome(concat({triple.sector(kFatFirstSector, 512), zeros(kFileSize - 512)})),
+      triple.cpmOutcome(1, triple.cpmFile()));
 }
 
 HostileImage sizeCodeTwo() {
@@ -579,9 +592,10 @@ HostileImage sizeCode255() {
   const TripleDisk triple(0);
   D88Disk disk = triple.toD88();
   disk.tracks[7].records[3].n = 255; // track 7 sector 4
-  return single(triple, disk, triple.volOutcome(triple.volFile()),
-                triple.fatOutcome(concat({triple.sector(58), zeros(kFileSize - 1024)})),
-                triple.cpmOutcome(1, zeros(kCpmSize)));
+  return single(
+      triple, disk, triple.volOutcome(triple.volFile()),
+      triple.fatOutcome(concat({triple.sector(kFatFirstSector), zeros(kFileSize - kSectorBytes)})),
+      triple.cpmOutcome(1, zeros(kCpmSize)));
 }
 
 HostileImage otherSizeCodesBeforeTheSectors() {
@@ -607,9 +621,9 @@ HostileImage fatChainsThatCycle() {
   DiskOutcome fat;
   fat.out = fatLine("CYCLE.BIN", 5000) + "\n" + fatLine("SELF.BIN", 3000) + "\n";
   fat.err = std::string(kBrokenChainLine) + kBrokenChainLine;
-  fat.files["CYCLE.BIN"] =
-      stamped(concat({triple.sector(58), triple.sector(61)})); // each cluster once
-  fat.files["SELF.BIN"] = stamped(triple.sector(59));
+  fat.files["CYCLE.BIN"] = stamped(concat(
+      {triple.sector(kFatFirstSector), triple.sector(kFatSecondSector)})); // each cluster once
+  fat.files["SELF.BIN"] = stamped(triple.sector(50 + kFatClusterBias));
   return single(triple, triple.toD88(), triple.volOutcome(triple.volFile()), fat,
                 triple.cpmOutcome(1, triple.cpmFile()));
 }
@@ -621,14 +635,14 @@ HostileImage fatChainsThatLeaveTheRange() {
   triple.fat.setLink(kFatSecond, 0xFF7);
   triple.fat.setEntry(1, dosEntry("BAD", "BIN", 0x20, kTime, kDate, kFatSecond, 5000));
   // The last cluster inside the buffer ends its chain: the tail stops at the buffer's end.
-  triple.fat.setLink(1230, kFatEndOfChain);
-  triple.fat.setEntry(2, dosEntry("EDGE", "BIN", 0x20, kTime, kDate, 1230, 5000));
+  triple.fat.setLink(kFatLastBufferCluster, kFatEndOfChain);
+  triple.fat.setEntry(2, dosEntry("EDGE", "BIN", 0x20, kTime, kDate, kFatLastBufferCluster, 5000));
   DiskOutcome fat;
   fat.out = fatLine("OUT.BIN", 5000) + "\n" + fatLine("BAD.BIN", 5000) + "\n" +
             fatLine("EDGE.BIN", 5000) + "\n";
   fat.err = std::string(kBrokenChainLine) + kBrokenChainLine;
-  fat.files["OUT.BIN"] = stamped(triple.sector(58));
-  fat.files["BAD.BIN"] = stamped(triple.sector(61));
+  fat.files["OUT.BIN"] = stamped(triple.sector(kFatFirstSector));
+  fat.files["BAD.BIN"] = stamped(triple.sector(kFatSecondSector));
   fat.files["EDGE.BIN"] = stamped(zeros(1024));
   return single(triple, triple.toD88(), triple.volOutcome(triple.volFile()), fat,
                 triple.cpmOutcome(1, triple.cpmFile()));
@@ -668,28 +682,32 @@ HostileImage startsOutOfRange() {
 HostileImage sizesWithTheTopBitSet() {
   TripleDisk triple(0);
   // d88vol reads the low 16 bits alone.
-  triple.setVolSlot(2, dosEntry("BIG", "BIN", 0x20, kTime, kDate, 58 - 9, 0x80000010));
+  triple.setVolSlot(
+      2, dosEntry("BIG", "BIN", 0x20, kTime, kDate, gaudiStart(kFatFirstSector), 0x80000010));
   triple.setVolSlot(3, dosEntry("HIGH", "BIN", 0x20, kTime, kDate, kVolStart, 0xFFFF0000));
   // d88fat takes the size as negative: whole clusters of the chain but the last, no tail.
   triple.fat.setEntry(1, dosEntry("NEG", "BIN", 0x20, kTime, kDate, kFatFirst, 0x80000000));
   triple.fat.setLink(50, kFatEndOfChain);
   triple.fat.setEntry(2, dosEntry("MINUS", "BIN", 0x20, kTime, kDate, 50, 0xFFFFFC00));
   // d88cpm: a record count with its top bit set, all sixteen blocks the same.
-  triple.setCpmEntry(
-      2, TripleDisk::cpmFile("MAX", "BIN", 0xFF, std::vector<std::uint8_t>(16, kCpmBlock)));
+  triple.setCpmEntry(2,
+                     TripleDisk::cpmFile("MAX", "BIN", kBlockMaxRecords,
+                                         std::vector<std::uint8_t>(kBlockEntryBlocks, kCpmBlock)));
 
   DiskOutcome vol = triple.volOutcome(triple.volFile());
-  vol.out += volLine("BIG.BIN", 58 - 9, 0x10) + volLine("HIGH.BIN", kVolStart, 0);
-  vol.files["BIG.BIN"] = stamped(triple.sector(58, 16));
+  vol.out +=
+      volLine("BIG.BIN", gaudiStart(kFatFirstSector), 0x10) + volLine("HIGH.BIN", kVolStart, 0);
+  vol.files["BIG.BIN"] = stamped(triple.sector(kFatFirstSector, 16));
   vol.files["HIGH.BIN"] = stamped({});
   DiskOutcome fat = triple.fatOutcome(triple.fatFile());
   fat.out += fatLine("NEG.BIN", INT32_MIN) + "\n" + fatLine("MINUS.BIN", -1024) + "\n";
   EXPECT_EQ(fatLine("NEG.BIN", INT32_MIN), "NEG.BIN      -2147483648 1991/05/12 23:59:58 A    ");
-  fat.files["NEG.BIN"] = stamped(triple.sector(58));
+  fat.files["NEG.BIN"] = stamped(triple.sector(kFatFirstSector));
   fat.files["MINUS.BIN"] = stamped({}); // its size is not 0, so it is stamped
   DiskOutcome cpm = triple.cpmOutcome(1, triple.cpmFile());
-  cpm.files["DISK01/MAX.BIN"] = unstamped(
-      concat({repeated(triple.cpmFile(), 15), slice(triple.cpmFile(), 0, 255 * 128 - 15 * 2048)}));
+  cpm.files["DISK01/MAX.BIN"] = unstamped(concat(
+      {repeated(triple.cpmFile(), 15),
+       slice(triple.cpmFile(), 0, kBlockMaxRecords * kBlockRecordBytes - 15 * kBlockBytes)}));
   return single(triple, triple.toD88(), vol, fat, cpm);
 }
 

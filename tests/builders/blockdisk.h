@@ -31,8 +31,9 @@ constexpr int kBlockRecordBytes = 128;
 constexpr int kBlockMaxRecords = 255;
 constexpr int kBlockEntryBytes = 32;
 constexpr int kBlockDirectoryEntries = 128;
-constexpr int kBlockEntryBlocks = 16;   // block numbers an entry holds
-constexpr int kBlockFirstFileBlock = 2; // blocks 0 and 1 hold the directory
+constexpr int kBlockEntryBlocks = 16;                       // block numbers an entry holds
+constexpr int kBlockDirectoryBlocks = 2;                    // blocks 0 and 1
+constexpr int kBlockFirstFileBlock = kBlockDirectoryBlocks; // the first after the directory
 constexpr int kBlockLast = 255;
 constexpr int kBlockFolderByte = 10;
 

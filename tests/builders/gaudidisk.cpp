@@ -11,7 +11,11 @@ GaudiDisk::GaudiDisk(char diskLetter, int tracks)
 
 void GaudiDisk::clearDirectory() {
   put(kGaudiDirectorySector, Bytes(kGaudiDirectorySectors * kSectorBytes, 0));
-  setSlot(0, {'G', 'A', 'U', 'D', 'I', static_cast<std::uint8_t>(letter)});
+  setSlot(0, gaudiSignature(letter));
+}
+
+Bytes gaudiSignature(char letter) {
+  return {'G', 'A', 'U', 'D', 'I', static_cast<std::uint8_t>(letter)};
 }
 
 void GaudiDisk::setSlot(int index, const Bytes& entry) {

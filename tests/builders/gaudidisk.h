@@ -52,6 +52,9 @@ struct GaudiDisk : FlatDisk {
   char letter;
 };
 
+// Slot 0 as a volume has it: the signature "GAUDI" and the disk letter.
+Bytes gaudiSignature(char letter);
+
 // The start field of a file whose data begin on `logicalSector`.
 constexpr std::uint16_t gaudiStart(int logicalSector) {
   return static_cast<std::uint16_t>(logicalSector - kGaudiStartBias);
