@@ -279,7 +279,7 @@ TEST(DiskWalkerRunTest, AnImageThatCannotBeOpened) {
 TEST(DiskWalkerRunTest, EmptyAndShortImagesPrintNothing) {
   const Bytes whole = buildD88({oneFileDisk("GAME", 'A', "HELLO", patternBytes(10, 3))});
   // Nothing, one byte, the name alone, and one byte short of a whole disk header.
-  for (std::size_t length : {0, 1, 16, 687}) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{687}}) {
     for (const char* tool : {"d88vol", "d88fat"}) {
       ToolWorkspace ws;
       ASSERT_TRUE(writeBytesToFile(ws.image, slice(whole, 0, length)));

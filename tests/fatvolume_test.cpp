@@ -74,7 +74,7 @@ TEST(FatTableTest, UnpacksTwelveBitEntriesAndTheTwoBytesOver) {
   EXPECT_EQ(table[1362], 0xFCD);
   EXPECT_EQ(table[1363], 0x01E);
   EXPECT_EQ(table[1364], 0x678);
-  for (int i = 1365; i < kClusterTableSize; ++i)
+  for (std::size_t i = 1365; i < table.size(); ++i)
     ASSERT_EQ(table[i], 0xBEEF) << "entry " << i << " takes nothing from the disk";
 }
 
@@ -88,7 +88,7 @@ TEST(FatTableTest, DecodesEveryEntryTheBuilderPacks) {
   decodeClusterTable(raw.data(), table.data());
 
   for (int i = 0; i <= kFatLastTableEntry; ++i)
-    ASSERT_EQ(table[i], (i * 37 + 5) & 0xFFF) << "entry " << i;
+    ASSERT_EQ(table[static_cast<std::size_t>(i)], (i * 37 + 5) & 0xFFF) << "entry " << i;
 }
 
 // ---------------------------------------------------------------------------------------------
