@@ -2,7 +2,9 @@
 //
 // runProgram starts the program in a folder of the test's choosing with TZ set, captures its
 // standard output and standard error as bytes and its exit status, and kills it after a time
-// limit. readTree lists a folder's files and folders with their bytes and times.
+// limit. readTree lists a folder's files and folders with their bytes and times. End-to-end tests
+// use these through ToolWorkspace (toolworkspace.h); the reader and host tests use TempDir and
+// readTree alone.
 #ifndef D88_TESTS_RUNTOOL_H
 #define D88_TESTS_RUNTOOL_H
 
