@@ -20,51 +20,24 @@
 #include <utility>
 #include <vector>
 
+#include "blockdisk.h"
 #include "d88builder.h"
-#include "flatdisk.h"
+#include "dosentrybytes.h"
+#include "fatdisk.h"
+#include "gaudidisk.h"
 
 namespace {
 
 constexpr int kDisks = 64;
-constexpr int kSectorSize = 1024;
 
-// GAUDI volume: directory on logical sectors 8 to 11, file data from logical sector 12 on.
-constexpr int kGaudiTracks = 154;
-constexpr int kGaudiDirectorySector = 8;
-constexpr int kGaudiStartBias = 9;
-constexpr int kGaudiFirstFileSector = 12;
-constexpr int kGaudiFiles = 127;
+// GAUDI volumes: every slot a file, laid one after another from the first sector after the
+// directory to the end of the disk; eight of them of the largest size.
+constexpr int kGaudiFiles = kGaudiSlotCount - 1;
 constexpr int kGaudiBigFiles = 8;
-constexpr int kGaudiMaxSectors = 64; // 65535 bytes
-constexpr std::uint32_t kGaudiMaxSize = 65535;
+constexpr int kGaudiMaxSectors = (kGaudiMaxFileBytes + kSectorBytes - 1) / kSectorBytes; // 64
 
-// FAT12 volume: table on logical sectors 9 and 10, root directory on 13 to 18, cluster n on
-// logical sector n + 9.
-constexpr int kFatTracks = 154;
-constexpr int kFatTableSector = 9;
-constexpr int kFatTableBytes = 2048;
-constexpr int kFatDirectorySector = 13;
-constexpr int kFatEntries = 192;
-constexpr int kFatFirstDirectoryCluster = 4;
-constexpr int kFatLastDirectoryCluster = 9;
-constexpr int kFatFirstCluster = 2;
-constexpr int kFatLastCluster = 1222; // logical sector 1231, the last of the disk
+// FAT12 volumes: every root entry a file, the chains cut into runs of at most this many clusters.
 constexpr int kFatMaxRun = 6;
-constexpr std::uint16_t kFatEndOfChain = 0xFFF;
-
-// Block volume: directory in blocks 0 and 1 (logical sectors 10 to 13), block b from logical
-// sector 10 + 2b.
-constexpr int kBlockTracks = 105;
-constexpr int kBlockSectorsPerTrack = 5;
-constexpr int kBlockVolumeSector = 10;
-constexpr int kBlockEntries = 128;
-constexpr int kBlockEntrySize = 32;
-constexpr int kBlockDirectoryBytes = kBlockEntries * kBlockEntrySize;
-constexpr int kBlockFirstData = 2;
-constexpr int kBlockLast = 255;
-constexpr int kBlockSize = 2048;
-constexpr int kRecordSize = 128;
-constexpr int kBlockFolderByte = 10;
 
 // A fixed pseudo-random sequence (a 64-bit linear congruential generator, high bits out).
 class Sequence {
@@ -127,10 +100,6 @@ std::uint32_t sizeFor(Sequence& random, int units, int unit) {
   return static_cast<std::uint32_t>((units - 1) * unit + last);
 }
 
-void putEntry(FlatDisk& disk, int sector, int index, const Bytes& entry) {
-  disk.put(sector, entry, static_cast<std::size_t>(index) * 32);
-}
-
 // A DOS-style name of up to eight characters, unique by `index`, and an extension that may be
 // empty.
 std::pair<std::string, std::string> dosName(Sequence& random, int index) {
@@ -156,14 +125,12 @@ std::uint8_t randomAttr(Sequence& random) {
 
 D88Disk gaudiDisk(int index) {
   Sequence random(0x6A0D1000u + static_cast<unsigned>(index));
-  FlatDisk disk(8, kGaudiTracks);
+  GaudiDisk disk(static_cast<char>('A' + index % 26), kGaudiTracks);
   random.fill(disk.bytes);
-  disk.put(kGaudiDirectorySector, Bytes(4 * kSectorSize, 0));
-  disk.put(kGaudiDirectorySector,
-           {'G', 'A', 'U', 'D', 'I', static_cast<std::uint8_t>('A' + index % 26)});
+  disk.clearDirectory();
 
   // Eight files of the largest size at random slots; the others share what is left.
-  const int sectors = kGaudiTracks * 8 - kGaudiFirstFileSector;
+  const int sectors = kGaudiTracks * kGaudiSectorsPerTrack - kGaudiFirstFileSector;
   std::vector<int> small =
       splitUnits(random, kGaudiFiles - kGaudiBigFiles, sectors - kGaudiBigFiles * kGaudiMaxSectors,
                  kGaudiMaxSectors - 1);
@@ -180,11 +147,10 @@ D88Disk gaudiDisk(int index) {
   for (int f = 0; f < kGaudiFiles; ++f) {
     const bool isBig = big[static_cast<std::size_t>(f)];
     const int count = isBig ? kGaudiMaxSectors : small[taken++];
-    const std::uint32_t size = isBig ? kGaudiMaxSize : sizeFor(random, count, kSectorSize);
+    const std::uint32_t size = isBig ? kGaudiMaxFileBytes : sizeFor(random, count, kSectorBytes);
     const auto [stem, ext] = dosName(random, f);
-    putEntry(disk, kGaudiDirectorySector, f + 1,
-             dosEntry(stem, ext, randomAttr(random), randomTime(random), randomDate(random),
-                      static_cast<std::uint16_t>(next - kGaudiStartBias), size));
+    disk.setSlot(f + 1, dosEntry(stem, ext, randomAttr(random), randomTime(random),
+                                 randomDate(random), gaudiStart(next), size));
     next += count;
   }
   char name[17];
@@ -194,25 +160,21 @@ D88Disk gaudiDisk(int index) {
 
 D88Disk fatDisk(int index) {
   Sequence random(0xFA712000u + static_cast<unsigned>(index));
-  FlatDisk disk(8, kFatTracks);
-  random.fill(disk.bytes);
-  disk.put(kFatTableSector, Bytes(kFatTableBytes, 0));
-  disk.put(kFatDirectorySector, Bytes(kFatEntries * 32, 0));
-  std::uint8_t* table = disk.logical(kFatTableSector);
-  setFat12Entry(table, 0, 0xFFE); // media descriptor and the reserved entry
-  setFat12Entry(table, 1, 0xFFF);
+  FatDisk disk(kFatTracks);
+  random.fill(disk.flat.bytes);
+  disk.format();
 
   // The free clusters in disk order, cut into runs that are then shuffled: each file's chain
   // jumps about the disk.
   std::vector<std::vector<int>> runs;
-  for (int n = kFatFirstCluster; n <= kFatLastCluster;) {
+  for (int n = kFatFirstCluster; n <= kFatLastDiskCluster;) {
     if (n >= kFatFirstDirectoryCluster && n <= kFatLastDirectoryCluster) {
       n = kFatLastDirectoryCluster + 1;
       continue;
     }
     std::vector<int> run;
     const int length = 1 + random.below(kFatMaxRun);
-    for (; static_cast<int>(run.size()) < length && n <= kFatLastCluster &&
+    for (; static_cast<int>(run.size()) < length && n <= kFatLastDiskCluster &&
            !(n >= kFatFirstDirectoryCluster && n <= kFatLastDirectoryCluster);
          ++n)
       run.push_back(n);
@@ -224,22 +186,21 @@ D88Disk fatDisk(int index) {
   for (const auto& run : runs)
     order.insert(order.end(), run.begin(), run.end());
 
-  const std::vector<int> lengths = splitUnits(random, kFatEntries, static_cast<int>(order.size()),
-                                              static_cast<int>(order.size()));
+  const std::vector<int> lengths = splitUnits(
+      random, kFatDirectoryEntries, static_cast<int>(order.size()), static_cast<int>(order.size()));
   std::size_t next = 0;
-  for (int e = 0; e < kFatEntries; ++e) {
+  for (int e = 0; e < kFatDirectoryEntries; ++e) {
     const int count = lengths[static_cast<std::size_t>(e)];
     const std::size_t first = next;
     for (int k = 0; k < count; ++k, ++next) {
       const bool last = k + 1 == count;
-      setFat12Entry(table, order[next],
-                    last ? kFatEndOfChain : static_cast<std::uint16_t>(order[next + 1]));
+      disk.setLink(order[next],
+                   last ? kFatEndOfChain : static_cast<std::uint16_t>(order[next + 1]));
     }
     const auto [stem, ext] = dosName(random, e);
-    putEntry(disk, kFatDirectorySector, e,
-             dosEntry(stem, ext, randomAttr(random), randomTime(random), randomDate(random),
-                      static_cast<std::uint16_t>(order[first]),
-                      sizeFor(random, count, kSectorSize)));
+    disk.setEntry(e, dosEntry(stem, ext, randomAttr(random), randomTime(random), randomDate(random),
+                              static_cast<std::uint16_t>(order[first]),
+                              sizeFor(random, count, kSectorBytes)));
   }
   char name[17];
   std::snprintf(name, sizeof name, "FAT12 BENCH %02d", index);
@@ -260,37 +221,30 @@ int recordCount(Sequence& random) {
 
 D88Disk blockDisk(int index) {
   Sequence random(0xC0B3000u + static_cast<unsigned>(index));
-  FlatDisk disk(kBlockSectorsPerTrack, kBlockTracks);
-  random.fill(disk.bytes);
-  Bytes directory(kBlockDirectoryBytes, 0);
-  int block = kBlockFirstData + random.below(kBlockLast - kBlockFirstData + 1);
-  for (int e = 0; e < kBlockEntries; ++e) {
-    std::uint8_t* entry = directory.data() + e * kBlockEntrySize;
+  BlockDisk disk(kBlockTracks);
+  random.fill(disk.flat.bytes);
+  int block = kBlockFirstFileBlock + random.below(kBlockLast - kBlockFirstFileBlock + 1);
+  for (int e = 0; e < kBlockDirectoryEntries; ++e) {
     // Entry 0 is SYSTEM.V?L, its middle extension byte numbering the disk folder: disk d goes
     // to DISKdd. The others are GAME001 to GAME127 with three kinds of extension.
-    char stem[16];
-    std::snprintf(stem, sizeof stem, "%-8.8s",
-                  e == 0 ? "SYSTEM" : ("GAME" + std::to_string(1000 + e).substr(1)).c_str());
-    const char* ext = e == 0 ? "VOL" : e % 3 == 0 ? "DAT" : e % 3 == 1 ? "COM" : "   ";
-    entry[0] = 0; // user 0
-    for (int i = 0; i < 8; ++i)
-      entry[1 + i] = static_cast<std::uint8_t>(stem[i]);
-    for (int i = 0; i < 3; ++i)
-      entry[9 + i] = static_cast<std::uint8_t>(ext[i]);
-    if (e == 0) entry[kBlockFolderByte] = static_cast<std::uint8_t>('0' + index);
-    entry[12] = static_cast<std::uint8_t>(random.below(4)); // extent, not interpreted
-    entry[13] = 0;                                          // s1
+    BlockEntry entry;
+    entry.name = e == 0 ? "SYSTEM" : "GAME" + std::to_string(1000 + e).substr(1);
+    entry.ext = e == 0       ? std::string{'V', static_cast<char>('0' + index), 'L'}
+                : e % 3 == 0 ? "DAT"
+                : e % 3 == 1 ? "COM"
+                             : "";
+    entry.extent = static_cast<std::uint8_t>(random.below(4)); // not interpreted
     const int records = recordCount(random);
-    entry[15] = static_cast<std::uint8_t>(records);
-    const int blocks = (records * kRecordSize + kBlockSize - 1) / kBlockSize;
+    entry.recordCount = static_cast<std::uint8_t>(records);
+    const int blocks = (records * kBlockRecordBytes + kBlockBytes - 1) / kBlockBytes;
     for (int k = 0; k < blocks; ++k) {
-      entry[16 + k] = static_cast<std::uint8_t>(block);
+      entry.blocks.push_back(static_cast<std::uint8_t>(block));
       // Mostly the next block; now and then a jump. Past block 255 the blocks are used again.
       block += random.below(6) == 0 ? 1 + random.below(40) : 1;
-      if (block > kBlockLast) block = kBlockFirstData + (block - kBlockLast - 1);
+      if (block > kBlockLast) block = kBlockFirstFileBlock + (block - kBlockLast - 1);
     }
+    disk.setEntry(e, entry);
   }
-  disk.put(kBlockVolumeSector, directory);
   char name[17];
   std::snprintf(name, sizeof name, "BLOCK BENCH %02d", index);
   return disk.toD88(name);

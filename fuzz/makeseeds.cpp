@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "d88builder.h"
 #include "sampleimages.h"
 

@@ -12,63 +12,11 @@
 
 #include "blockdisk.h"
 #include "d88builder.h"
+#include "expectedtexts.h"
 #include "runtool.h"
+#include "toolworkspace.h"
 
 namespace {
-
-// The console texts as the Shift-JIS bytes the tool writes.
-const std::string kUsage = "Usage: d88cpm image\n";
-// ファイルをオープンできません\n
-const std::string kCannotOpen = "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76"
-                                "\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\n";
-// "ディスク "
-const std::string kDiskPrefix = "\x83\x66\x83\x42\x83\x58\x83\x4e\x20";
-
-// ディスク %d 枚目はミッドガルツまたはガウディのディスクではないようです.\n
-std::string notBlockVolume(int disk) {
-  return kDiskPrefix + std::to_string(disk) +
-         "\x20\x96\x87\x96\xda\x82\xcd\x83\x7e\x83\x62\x83\x68\x83\x4b\x83\x8b\x83\x63\x82\xdc"
-         "\x82\xbd\x82\xcd\x83\x4b\x83\x45\x83\x66\x83\x42\x82\xcc\x83\x66\x83\x42\x83\x58\x83"
-         "\x4e\x82\xc5\x82\xcd\x82\xc8\x82\xa2\x82\xe6\x82\xa4\x82\xc5\x82\xb7\x2e\n";
-}
-
-// ディスク %d 枚目からファイルを抽出します.\n
-std::string extracting(int disk) {
-  return kDiskPrefix + std::to_string(disk) +
-         "\x20\x96\x87\x96\xda\x82\xa9\x82\xe7\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x92\x8a"
-         "\x8f\x6f\x82\xb5\x82\xdc\x82\xb7\x2e\n";
-}
-
-// ファイルを書き込めません: %s\n
-std::string cannotWrite(const std::string& path) {
-  return "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82"
-         "\xb9\x82\xf1\x3a\x20" +
-         path + "\n";
-}
-
-// Bytes that differ from sector to sector and block to block, so that data read from the wrong
-// place never passes for the right data.
-Bytes noise(std::size_t count, std::uint32_t seed) {
-  Bytes out(count);
-  std::uint32_t x = seed * 2654435761u + 12345u;
-  for (std::uint8_t& byte : out) {
-    x = x * 1664525u + 1013904223u;
-    byte = static_cast<std::uint8_t>(x >> 24);
-  }
-  return out;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts)
-    out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-Bytes slice(const Bytes& bytes, std::size_t from, std::size_t count) {
-  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-               bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
-}
 
 // A disk whose entry 0 passes the volume test, makes no file and numbers the folder by
 // `folderByte`.
@@ -88,63 +36,12 @@ BlockEntry fileEntry(const std::string& name, const std::string& ext, int record
   return entry;
 }
 
-// Runs d88cpm in `cwd` on `image`, kept in a folder of its own so that the output tree holds
-// only what the tool made.
-RunResult runOnImage(const std::string& cwd, const Bytes& image, const RunOptions& options = {}) {
-  TempDir images;
-  const std::string path = images / "image.d88";
-  EXPECT_TRUE(writeBytesToFile(path, image));
-  return runProgram(toolPath("d88cpm"), {path}, cwd, options);
-}
-
-RunResult runOn(const std::string& cwd, const std::vector<D88Disk>& disks,
-                const RunOptions& options = {}) {
-  return runOnImage(cwd, buildD88(disks), options);
-}
-
 void expectRun(const RunResult& result, int status, const std::string& out,
                const std::string& err) {
   EXPECT_FALSE(result.killed) << result.command;
   EXPECT_EQ(result.status, status) << result.command;
   EXPECT_EQ(result.out, out) << result.command << "\nstdout:\n" << hexDump(result.out);
   EXPECT_EQ(result.err, err) << result.command << "\nstderr:\n" << hexDump(result.err);
-}
-
-// The output tree: path -> file bytes, folders marked by kFolder.
-using Tree = std::map<std::string, std::string>;
-const std::string kFolder = "<folder>";
-
-std::string names(const Tree& tree) {
-  std::string out;
-  for (const auto& [path, bytes] : tree)
-    out += path + (bytes == kFolder ? "/\n" : "\n");
-  return out;
-}
-
-std::string firstDifference(const std::string& path, const std::string& want,
-                            const std::string& got) {
-  std::size_t at = 0;
-  while (at < want.size() && at < got.size() && want[at] == got[at])
-    ++at;
-  const std::size_t from = at / 16 * 16;
-  auto window = [from](const std::string& bytes) {
-    return from < bytes.size() ? hexDump(bytes.substr(from, 48)) : std::string("(end)\n");
-  };
-  return path + ": " + std::to_string(got.size()) + " bytes, expected " +
-         std::to_string(want.size()) + "; first difference at byte " + std::to_string(at) +
-         "\nexpected from " + std::to_string(from) + ":\n" + window(want) + "got:\n" + window(got);
-}
-
-void expectTree(const std::string& root, const Tree& expected) {
-  Tree actual;
-  for (const auto& [path, item] : readTree(root))
-    actual[path] = item.directory ? kFolder : item.bytes;
-  EXPECT_EQ(names(actual), names(expected)) << "in " << root;
-  for (const auto& [path, bytes] : expected) {
-    const auto found = actual.find(path);
-    if (found != actual.end() && found->second != bytes)
-      ADD_FAILURE() << firstDifference(path, bytes, found->second);
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -225,31 +122,25 @@ TEST(ReadCpmDirEntryTest, TakesEachFieldFromItsByte) {
 // The command line and the image file.
 
 TEST(BlockToolCommandLineTest, WrongArgumentCountGivesTheUsageLine) {
-  TempDir images;
-  const std::string image = images / "image.d88";
   BlockDisk disk = volumeDisk();
   disk.addFile(1, "GAME", "COM", noise(128, 1), {3});
-  ASSERT_TRUE(writeBytesToFile(image, buildD88({disk.toD88()})));
   const std::vector<std::vector<std::string>> argumentLists = {
       {},
-      {image, image},
-      {image, "-d"},
-      {images / "missing.d88", images / "other.d88"},
+      {kImageArg, kImageArg},
+      {kImageArg, "-d"},
+      {"missing.d88", "other.d88"},
   };
   for (const auto& args : argumentLists) {
-    TempDir work;
-    const RunResult result = runProgram(toolPath("d88cpm"), args, work.path());
-    expectRun(result, 1, "", kUsage);
-    expectTree(work.path(), {}); // the image was not read
+    ToolWorkspace ws;
+    expectRun(ws.runOn("d88cpm", {disk.toD88()}, args), 1, "", kCpmUsage);
+    expectTree(ws.outputTree(), {}); // the image was not read
   }
 }
 
 TEST(BlockToolCommandLineTest, ImageThatCannotBeOpened) {
-  TempDir images;
-  TempDir work;
-  const RunResult result = runProgram(toolPath("d88cpm"), {images / "missing.d88"}, work.path());
-  expectRun(result, 1, "", kCannotOpen);
-  expectTree(work.path(), {});
+  ToolWorkspace ws;
+  expectRun(ws.run("d88cpm", {ws.dir / "missing.d88"}), 1, "", kCannotOpenLine);
+  expectTree(ws.outputTree(), {});
 }
 
 TEST(BlockToolCommandLineTest, ImageWithoutAWholeDiskHeaderPrintsNothing) {
@@ -258,12 +149,10 @@ TEST(BlockToolCommandLineTest, ImageWithoutAWholeDiskHeaderPrintsNothing) {
   const Bytes whole = buildD88({disk.toD88()});
   for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{687}}) {
     SCOPED_TRACE("image of " + std::to_string(length) + " bytes");
-    TempDir images;
-    TempDir work;
-    const std::string image = images / "image.d88";
-    ASSERT_TRUE(writeBytesToFile(image, slice(whole, 0, length)));
-    expectRun(runProgram(toolPath("d88cpm"), {image}, work.path()), 0, "", "");
-    expectTree(work.path(), {});
+    ToolWorkspace ws;
+    ASSERT_TRUE(ws.writeImageBytes(slice(whole, 0, length)));
+    expectRun(ws.run("d88cpm", {kImageArg}), 0, "", "");
+    expectTree(ws.outputTree(), {});
   }
 }
 
@@ -276,10 +165,10 @@ TEST(BlockToolVolumeTest, OnlyTheBlockVolumeOfTwoDisksGetsAFolder) {
   BlockDisk block = volumeDisk('2');
   const Bytes data = noise(300, 4);
   block.addFile(1, "README", "TXT", data, {3});
-  TempDir work;
-  const RunResult result = runOn(work.path(), {other.toD88(), block.toD88()});
-  expectRun(result, 0, extracting(2), notBlockVolume(1));
-  expectTree(work.path(),
+  ToolWorkspace ws;
+  const RunResult result = ws.runOn("d88cpm", {other.toD88(), block.toD88()});
+  expectRun(result, 0, cpmExtractingLine(2), cpmNotBlockVolumeLine(1));
+  expectTree(ws.outputTree(),
              {{"DISK02", kFolder}, {"DISK02/README.TXT", toString(block.fileBytes({3}, 384))}});
 }
 
@@ -312,9 +201,9 @@ TEST(BlockToolVolumeTest, EntryZeroThatFailsTheTest) {
     if (c.offset >= 0) disk.flat.logical(blockStartSector(0))[c.offset] = c.value;
     D88Disk d88 = disk.toD88();
     if (c.alter != nullptr) c.alter(d88);
-    TempDir work;
-    expectRun(runOn(work.path(), {d88}), 0, "", notBlockVolume(1));
-    expectTree(work.path(), {});
+    ToolWorkspace ws;
+    expectRun(ws.runOn("d88cpm", {d88}), 0, "", cpmNotBlockVolumeLine(1));
+    expectTree(ws.outputTree(), {});
   }
 }
 
@@ -328,18 +217,18 @@ TEST(BlockToolVolumeTest, OnlyBytesZeroOneAndThirteenOfEntryZeroCount) {
   entry[13] = 0;
   entry[15] = 0; // no file of its own
   disk.setEntryBytes(0, entry);
-  TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
-  expectTree(work.path(), {{"DISK01", kFolder}});
+  ToolWorkspace ws;
+  expectRun(ws.runOn("d88cpm", {disk.toD88()}), 0, cpmExtractingLine(1), "");
+  expectTree(ws.outputTree(), {{"DISK01", kFolder}});
 }
 
 TEST(BlockToolVolumeTest, RecognisedDirectoryWithoutFilesLeavesAnEmptyFolder) {
   BlockDisk disk = volumeDisk();
   disk.setEntry(1, fileEntry("EMPTY", "DAT", 0, {3}));
   disk.setEntry(5, fileEntry("ALSO", "", 0, {}));
-  TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
-  expectTree(work.path(), {{"DISK01", kFolder}});
+  ToolWorkspace ws;
+  expectRun(ws.runOn("d88cpm", {disk.toD88()}), 0, cpmExtractingLine(1), "");
+  expectTree(ws.outputTree(), {{"DISK01", kFolder}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -383,9 +272,9 @@ TEST(BlockToolWalkTest, EntryBetweenTwoFiles) {
     if (c.fileName != nullptr)
       expected[std::string("DISK01/") + c.fileName] = toString(disk.fileBytes({5}, 128));
     if (c.walkGoesOn) expected["DISK01/AFTER"] = toString(disk.fileBytes({4}, 256));
-    TempDir work;
-    expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
-    expectTree(work.path(), expected);
+    ToolWorkspace ws;
+    expectRun(ws.runOn("d88cpm", {disk.toD88()}), 0, cpmExtractingLine(1), "");
+    expectTree(ws.outputTree(), expected);
   }
 }
 
@@ -406,9 +295,9 @@ TEST(BlockToolWalkTest, EveryEntryOfAFullDirectoryIsAFile) {
     expected["DISK01/" + name] = toString(disk.fileBytes(
         {static_cast<std::uint8_t>(3 + e % 4)}, static_cast<std::size_t>(128 * (1 + e % 3))));
   }
-  TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
-  expectTree(work.path(), expected);
+  ToolWorkspace ws;
+  expectRun(ws.runOn("d88cpm", {disk.toD88()}), 0, cpmExtractingLine(1), "");
+  expectTree(ws.outputTree(), expected);
 }
 
 // The directory buffer is cleared before each disk's read: what a short read leaves out of one
@@ -426,15 +315,15 @@ TEST(BlockToolWalkTest, UnreadDirectorySectorsHoldNoEntries) {
   secondD88.tracks[2].records.resize(2);
   D88Disk third = first.toD88();
   third.tracks.erase(2);
-  TempDir work;
-  expectRun(runOn(work.path(), {first.toD88(), secondD88, third}), 0, extracting(1) + extracting(2),
-            notBlockVolume(3));
-  expectTree(work.path(), {{"DISK01", kFolder},
-                           {"DISK01/A", toString(first.fileBytes({3}, 128))},
-                           {"DISK01/MID", toString(first.fileBytes({4}, 128))},
-                           {"DISK01/LATE", toString(first.fileBytes({5}, 128))},
-                           {"DISK02", kFolder},
-                           {"DISK02/B", toString(second.fileBytes({3}, 128))}});
+  ToolWorkspace ws;
+  expectRun(ws.runOn("d88cpm", {first.toD88(), secondD88, third}), 0,
+            cpmExtractingLine(1) + cpmExtractingLine(2), cpmNotBlockVolumeLine(3));
+  expectTree(ws.outputTree(), {{"DISK01", kFolder},
+                               {"DISK01/A", toString(first.fileBytes({3}, 128))},
+                               {"DISK01/MID", toString(first.fileBytes({4}, 128))},
+                               {"DISK01/LATE", toString(first.fileBytes({5}, 128))},
+                               {"DISK02", kFolder},
+                               {"DISK02/B", toString(second.fileBytes({3}, 128))}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -462,9 +351,9 @@ TEST(BlockToolFileTest, RecordCountGivesSizeAndBlocksUsed) {
       expected["DISK01/FILE.BIN"] =
           toString(disk.fileBytes(used, static_cast<std::size_t>(c.records) * 128));
     }
-    TempDir work;
-    expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
-    expectTree(work.path(), expected);
+    ToolWorkspace ws;
+    expectRun(ws.runOn("d88cpm", {disk.toD88()}), 0, cpmExtractingLine(1), "");
+    expectTree(ws.outputTree(), expected);
   }
 }
 
@@ -491,9 +380,9 @@ TEST(BlockToolFileTest, NamesFromTheDirectory) {
     BlockDisk disk = volumeDisk();
     const Bytes data = noise(200, 7);
     disk.addFile(1, c.name, c.ext, data, {3});
-    TempDir work;
-    expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
-    expectTree(work.path(),
+    ToolWorkspace ws;
+    expectRun(ws.runOn("d88cpm", {disk.toD88()}), 0, cpmExtractingLine(1), "");
+    expectTree(ws.outputTree(),
                {{"DISK01", kFolder},
                 {"DISK01/" + nameOnDisk(c.hostName), toString(disk.fileBytes({3}, 256))}});
   }
@@ -516,14 +405,15 @@ TEST(BlockToolFileTest, SlashInANameStaysInsideTheFolder) {
     disk.addFile(1, c.name, c.ext, noise(128, 9), {3});
     // The run's current directory lies two levels down, so that a name reaching up would land
     // inside the test's folder, where the tree shows it.
-    TempDir root;
-    ASSERT_EQ(::mkdir((root / "a").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir((root / "a/b").c_str(), 0755), 0);
-    expectRun(runOn(root / "a/b", {disk.toD88()}), 0, extracting(1), "");
-    expectTree(root.path(), {{"a", kFolder},
-                             {"a/b", kFolder},
-                             {"a/b/DISK01", kFolder},
-                             {"a/b/DISK01/" + c.hostName, toString(disk.fileBytes({3}, 128))}});
+    ToolWorkspace ws;
+    ASSERT_EQ(::mkdir((ws.work + "/a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((ws.work + "/a/b").c_str(), 0755), 0);
+    ASSERT_TRUE(ws.writeImage({disk.toD88()}));
+    expectRun(ws.runIn("a/b", "d88cpm", {kImageArg}), 0, cpmExtractingLine(1), "");
+    expectTree(ws.outputTree(), {{"a", kFolder},
+                                 {"a/b", kFolder},
+                                 {"a/b/DISK01", kFolder},
+                                 {"a/b/DISK01/" + c.hostName, toString(disk.fileBytes({3}, 128))}});
   }
 }
 
@@ -538,9 +428,9 @@ TEST(BlockToolFileTest, LaterEntryOfTheSameNameWins) {
   disk.setEntry(2, second);
   for (int b = 3; b < 6; ++b)
     disk.putBlock(b, noise(2048, static_cast<std::uint32_t>(b)));
-  TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
-  expectTree(work.path(),
+  ToolWorkspace ws;
+  expectRun(ws.runOn("d88cpm", {disk.toD88()}), 0, cpmExtractingLine(1), "");
+  expectTree(ws.outputTree(),
              {{"DISK01", kFolder}, {"DISK01/SAME.DAT", toString(disk.fileBytes({5}, 384))}});
 }
 
@@ -562,11 +452,11 @@ TEST(BlockToolPlacementTest, BlockTwoRunsOnToTrackThree) {
   track2.insert(track2.begin(), {decoy(2, 0, 5, 0xA1), decoy(1, 1, 5, 0xA2), decoy(0, 0, 5, 0xA3)});
   auto& track3 = d88.tracks[3].records;
   track3.insert(track3.begin(), {decoy(1, 0, 1, 0xB1), decoy(3, 1, 1, 0xB2), decoy(2, 1, 1, 0xB3)});
-  TempDir work;
-  expectRun(runOn(work.path(), {d88}), 0, extracting(1), "");
+  ToolWorkspace ws;
+  expectRun(ws.runOn("d88cpm", {d88}), 0, cpmExtractingLine(1), "");
   const Bytes expected = concat({slice(disk.flat.bytes, 14 * 1024, 1024),   // track 2 sector 5
                                  slice(disk.flat.bytes, 15 * 1024, 1024)}); // track 3 sector 1
-  expectTree(work.path(), {{"DISK01", kFolder}, {"DISK01/CROSS", toString(expected)}});
+  expectTree(ws.outputTree(), {{"DISK01", kFolder}, {"DISK01/CROSS", toString(expected)}});
 }
 
 TEST(BlockToolPlacementTest, LastBlocksLieOnTracks103And104) {
@@ -575,8 +465,8 @@ TEST(BlockToolPlacementTest, LastBlocksLieOnTracks103And104) {
     disk.putBlock(b, noise(2048, static_cast<std::uint32_t>(b)));
   disk.setEntry(1, fileEntry("LAST", "", 32, {255, 254}));
   disk.setEntry(2, fileEntry("SEVEN", "", 16, {7}));
-  TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+  ToolWorkspace ws;
+  expectRun(ws.runOn("d88cpm", {disk.toD88()}), 0, cpmExtractingLine(1), "");
   // Block 255: track 104 sectors 1 and 2; block 254: track 103 sectors 4 and 5; block 7:
   // track 4 sector 5 and track 5 sector 1.
   const Bytes last = concat({slice(disk.flat.bytes, (104 * 5) * 1024, 2048),
@@ -584,7 +474,7 @@ TEST(BlockToolPlacementTest, LastBlocksLieOnTracks103And104) {
   const Bytes seven = concat({slice(disk.flat.bytes, (4 * 5 + 4) * 1024, 1024),
                               slice(disk.flat.bytes, (5 * 5) * 1024, 1024)});
   expectTree(
-      work.path(),
+      ws.outputTree(),
       {{"DISK01", kFolder}, {"DISK01/LAST", toString(last)}, {"DISK01/SEVEN", toString(seven)}});
 }
 
@@ -592,12 +482,12 @@ TEST(BlockToolPlacementTest, BlocksZeroAndOneReadTheDirectory) {
   BlockDisk disk = volumeDisk();
   disk.setEntry(1, fileEntry("DIR", "", 32, {0, 1}));
   disk.setEntry(2, fileEntry("SECOND", "", 16, {1}));
-  TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+  ToolWorkspace ws;
+  expectRun(ws.runOn("d88cpm", {disk.toD88()}), 0, cpmExtractingLine(1), "");
   const Bytes directory = slice(disk.flat.bytes, 10 * 1024, 4096);
-  expectTree(work.path(), {{"DISK01", kFolder},
-                           {"DISK01/DIR", toString(directory)},
-                           {"DISK01/SECOND", toString(slice(directory, 2048, 2048))}});
+  expectTree(ws.outputTree(), {{"DISK01", kFolder},
+                               {"DISK01/DIR", toString(directory)},
+                               {"DISK01/SECOND", toString(slice(directory, 2048, 2048))}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -617,10 +507,10 @@ TEST(BlockToolFolderTest, ByteTenOfEntryZeroNumbersTheFolder) {
     SCOPED_TRACE(c.folder);
     BlockDisk disk = volumeDisk(c.byte);
     disk.addFile(1, "FILE", "", noise(128, 1), {3});
-    TempDir work;
-    expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
+    ToolWorkspace ws;
+    expectRun(ws.runOn("d88cpm", {disk.toD88()}), 0, cpmExtractingLine(1), "");
     const std::string folder = c.folder;
-    expectTree(work.path(),
+    expectTree(ws.outputTree(),
                {{folder, kFolder}, {folder + "/FILE", toString(disk.fileBytes({3}, 128))}});
   }
 }
@@ -633,17 +523,17 @@ TEST(BlockToolFolderTest, TwoDisksOfOneFolderNumber) {
   BlockDisk second = volumeDisk('5');
   second.addFile(1, "A", "", noise(256, 3), {6});
   second.addFile(2, "C", "", noise(128, 4), {5});
-  TempDir work;
-  ASSERT_EQ(::mkdir((work / "DISK05").c_str(), 0755), 0);
-  ASSERT_TRUE(writeBytesToFile(work / "DISK05/KEEP", Bytes(10, 'k')));
-  ASSERT_TRUE(writeBytesToFile(work / "DISK05/C", Bytes(5000, 'c'))); // truncated
-  expectRun(runOn(work.path(), {first.toD88(), second.toD88()}), 0, extracting(1) + extracting(2),
-            "");
-  expectTree(work.path(), {{"DISK05", kFolder},
-                           {"DISK05/A", toString(second.fileBytes({6}, 256))},
-                           {"DISK05/B", toString(first.fileBytes({4}, 128))},
-                           {"DISK05/C", toString(second.fileBytes({5}, 128))},
-                           {"DISK05/KEEP", std::string(10, 'k')}});
+  ToolWorkspace ws;
+  ASSERT_EQ(::mkdir((ws.work + "/DISK05").c_str(), 0755), 0);
+  ASSERT_TRUE(writeBytesToFile(ws.work + "/DISK05/KEEP", Bytes(10, 'k')));
+  ASSERT_TRUE(writeBytesToFile(ws.work + "/DISK05/C", Bytes(5000, 'c'))); // truncated
+  expectRun(ws.runOn("d88cpm", {first.toD88(), second.toD88()}), 0,
+            cpmExtractingLine(1) + cpmExtractingLine(2), "");
+  expectTree(ws.outputTree(), {{"DISK05", kFolder},
+                               {"DISK05/A", toString(second.fileBytes({6}, 256))},
+                               {"DISK05/B", toString(first.fileBytes({4}, 128))},
+                               {"DISK05/C", toString(second.fileBytes({5}, 128))},
+                               {"DISK05/KEEP", std::string(10, 'k')}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -654,9 +544,9 @@ TEST(BlockToolUnreadBlockTest, NoEarlierFileLeavesZeroBytes) {
   BlockDisk disk = volumeDisk(); // 12 tracks: block 25 on is beyond them
   disk.putBlock(3, noise(2048, 3));
   disk.setEntry(1, fileEntry("FIRST", "", 40, {3, 200, 25}));
-  TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
-  expectTree(work.path(),
+  ToolWorkspace ws;
+  expectRun(ws.runOn("d88cpm", {disk.toD88()}), 0, cpmExtractingLine(1), "");
+  expectTree(ws.outputTree(),
              {{"DISK01", kFolder},
               {"DISK01/FIRST", toString(concat({disk.block(3), Bytes(2048, 0), Bytes(1024, 0)}))}});
 }
@@ -671,9 +561,9 @@ TEST(BlockToolUnreadBlockTest, EarlierFilesShowThrough) {
   disk.setEntry(3, fileEntry("C", "", 48, {200, 7, 201}));
   // Offset 0 and 4096 keep what B and A put there; C's failed reads changed nothing.
   disk.setEntry(4, fileEntry("D", "", 41, {250, 8, 250}));
-  TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
-  expectTree(work.path(),
+  ToolWorkspace ws;
+  expectRun(ws.runOn("d88cpm", {disk.toD88()}), 0, cpmExtractingLine(1), "");
+  expectTree(ws.outputTree(),
              {{"DISK01", kFolder},
               {"DISK01/A", toString(disk.fileBytes({3, 4, 5}, 6144))},
               {"DISK01/B", toString(disk.block(6))},
@@ -690,13 +580,13 @@ TEST(BlockToolUnreadBlockTest, TheBufferCarriesOverFromTheDiskBefore) {
   BlockDisk second = volumeDisk('2');
   second.putBlock(5, noise(2048, 52));
   second.setEntry(1, fileEntry("B", "", 32, {5, 250}));
-  TempDir work;
-  expectRun(runOn(work.path(), {first.toD88(), second.toD88()}), 0, extracting(1) + extracting(2),
-            "");
-  expectTree(work.path(), {{"DISK01", kFolder},
-                           {"DISK01/A", toString(first.fileBytes({3, 4}, 4096))},
-                           {"DISK02", kFolder},
-                           {"DISK02/B", toString(concat({second.block(5), first.block(4)}))}});
+  ToolWorkspace ws;
+  expectRun(ws.runOn("d88cpm", {first.toD88(), second.toD88()}), 0,
+            cpmExtractingLine(1) + cpmExtractingLine(2), "");
+  expectTree(ws.outputTree(), {{"DISK01", kFolder},
+                               {"DISK01/A", toString(first.fileBytes({3, 4}, 4096))},
+                               {"DISK02", kFolder},
+                               {"DISK02/B", toString(concat({second.block(5), first.block(4)}))}});
 }
 
 // Reading a block stops at its first sector that is missing or short; what came before stays.
@@ -724,12 +614,12 @@ TEST(BlockToolUnreadBlockTest, BlockReadInPart) {
     disk.setEntry(2, fileEntry("B", "", 16, {2}));
     D88Disk d88 = disk.toD88();
     c.alter(d88);
-    TempDir work;
-    expectRun(runOn(work.path(), {d88}), 0, extracting(1), "");
+    ToolWorkspace ws;
+    expectRun(ws.runOn("d88cpm", {d88}), 0, cpmExtractingLine(1), "");
     const Bytes b = concat(
         {slice(disk.block(2), 0, c.newBytes), slice(disk.block(6), c.newBytes, 2048 - c.newBytes)});
     expectTree(
-        work.path(),
+        ws.outputTree(),
         {{"DISK01", kFolder}, {"DISK01/A", toString(disk.block(6))}, {"DISK01/B", toString(b)}});
   }
 }
@@ -742,11 +632,11 @@ TEST(BlockToolUnreadBlockTest, BlockNumbersPastTheSizeAreNotRead) {
     disk.putBlock(b, noise(2048, static_cast<std::uint32_t>(b)));
   disk.setEntry(1, fileEntry("ONE", "", 16, {3, 4, 5, 6, 7, 3, 4, 5, 6, 7, 3, 4, 5, 6, 7, 3}));
   disk.setEntry(2, fileEntry("TWO", "", 32, {5, 200}));
-  TempDir work;
-  expectRun(runOn(work.path(), {disk.toD88()}), 0, extracting(1), "");
-  expectTree(work.path(), {{"DISK01", kFolder},
-                           {"DISK01/ONE", toString(disk.block(3))},
-                           {"DISK01/TWO", toString(concat({disk.block(5), Bytes(2048, 0)}))}});
+  ToolWorkspace ws;
+  expectRun(ws.runOn("d88cpm", {disk.toD88()}), 0, cpmExtractingLine(1), "");
+  expectTree(ws.outputTree(), {{"DISK01", kFolder},
+                               {"DISK01/ONE", toString(disk.block(3))},
+                               {"DISK01/TWO", toString(concat({disk.block(5), Bytes(2048, 0)}))}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -758,23 +648,25 @@ TEST(BlockToolWriteFailureTest, FolderNameTakenByAPlainFile) {
   first.addFile(2, "B", "TXT", noise(128, 2), {4});
   BlockDisk second = volumeDisk('2');
   second.addFile(1, "C", "", noise(128, 3), {3});
-  TempDir work;
-  ASSERT_TRUE(writeBytesToFile(work / "DISK01", Bytes(7, 'p')));
-  expectRun(runOn(work.path(), {first.toD88(), second.toD88()}), 1, extracting(1) + extracting(2),
-            cannotWrite("DISK01/A") + cannotWrite("DISK01/B.TXT"));
-  expectTree(work.path(), {{"DISK01", std::string(7, 'p')},
-                           {"DISK02", kFolder},
-                           {"DISK02/C", toString(second.fileBytes({3}, 128))}});
+  ToolWorkspace ws;
+  ASSERT_TRUE(writeBytesToFile(ws.work + "/DISK01", Bytes(7, 'p')));
+  expectRun(ws.runOn("d88cpm", {first.toD88(), second.toD88()}), 1,
+            cpmExtractingLine(1) + cpmExtractingLine(2),
+            cannotWriteLine("DISK01/A") + cannotWriteLine("DISK01/B.TXT"));
+  expectTree(ws.outputTree(), {{"DISK01", std::string(7, 'p')},
+                               {"DISK02", kFolder},
+                               {"DISK02/C", toString(second.fileBytes({3}, 128))}});
 }
 
 TEST(BlockToolWriteFailureTest, ReadOnlyFolder) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   BlockDisk disk = volumeDisk();
   disk.addFile(1, "A", "", noise(128, 1), {3});
-  TempDir work;
-  ASSERT_EQ(::mkdir((work / "DISK01").c_str(), 0555), 0);
-  expectRun(runOn(work.path(), {disk.toD88()}), 1, extracting(1), cannotWrite("DISK01/A"));
-  expectTree(work.path(), {{"DISK01", kFolder}});
+  ToolWorkspace ws;
+  ASSERT_EQ(::mkdir((ws.work + "/DISK01").c_str(), 0555), 0);
+  expectRun(ws.runOn("d88cpm", {disk.toD88()}), 1, cpmExtractingLine(1),
+            cannotWriteLine("DISK01/A"));
+  expectTree(ws.outputTree(), {{"DISK01", kFolder}});
 }
 
 TEST(BlockToolWriteFailureTest, NamesTheHostRefuses) {
@@ -786,15 +678,15 @@ TEST(BlockToolWriteFailureTest, NamesTheHostRefuses) {
   disk.setEntry(4, fileEntry("..", "", 1, {3}));
   disk.setEntry(5, fileEntry("SUB", "", 1, {3})); // a folder of that name exists
   disk.setEntry(6, fileEntry("OK", "", 1, {3}));
-  TempDir work;
-  ASSERT_EQ(::mkdir((work / "DISK01").c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir((work / "DISK01/SUB").c_str(), 0755), 0);
-  expectRun(runOn(work.path(), {disk.toD88()}), 1, extracting(1),
-            cannotWrite("DISK01/") + cannotWrite("DISK01/") + cannotWrite("DISK01/.") +
-                cannotWrite("DISK01/..") + cannotWrite("DISK01/SUB"));
-  expectTree(work.path(), {{"DISK01", kFolder},
-                           {"DISK01/OK", toString(disk.fileBytes({3}, 128))},
-                           {"DISK01/SUB", kFolder}});
+  ToolWorkspace ws;
+  ASSERT_EQ(::mkdir((ws.work + "/DISK01").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((ws.work + "/DISK01/SUB").c_str(), 0755), 0);
+  expectRun(ws.runOn("d88cpm", {disk.toD88()}), 1, cpmExtractingLine(1),
+            cannotWriteLine("DISK01/") + cannotWriteLine("DISK01/") + cannotWriteLine("DISK01/.") +
+                cannotWriteLine("DISK01/..") + cannotWriteLine("DISK01/SUB"));
+  expectTree(ws.outputTree(), {{"DISK01", kFolder},
+                               {"DISK01/OK", toString(disk.fileBytes({3}, 128))},
+                               {"DISK01/SUB", kFolder}});
 }
 
 // A file that opens but whose bytes cannot be stored: the device that is always full takes the
@@ -810,16 +702,18 @@ TEST(BlockToolWriteFailureTest, WriteOrCloseFails) {
   disk.setEntry(
       2, fileEntry("LARGE", "", 255, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
   disk.setEntry(3, fileEntry("OK", "", 1, {4}));
-  TempDir work;
-  ASSERT_EQ(::mkdir((work / "DISK01").c_str(), 0755), 0);
-  ASSERT_EQ(::symlink("/dev/full", (work / "DISK01/SMALL").c_str()), 0);
-  ASSERT_EQ(::symlink("/dev/full", (work / "DISK01/LARGE").c_str()), 0);
-  const RunResult result = runOn(work.path(), {disk.toD88()});
+  ToolWorkspace ws;
+  ASSERT_EQ(::mkdir((ws.work + "/DISK01").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("/dev/full", (ws.work + "/DISK01/SMALL").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/full", (ws.work + "/DISK01/LARGE").c_str()), 0);
+  const RunResult result = ws.runOn("d88cpm", {disk.toD88()});
   // The links lead out of the tree; the tree is read without them.
-  ASSERT_EQ(::unlink((work / "DISK01/SMALL").c_str()), 0);
-  ASSERT_EQ(::unlink((work / "DISK01/LARGE").c_str()), 0);
-  expectRun(result, 1, extracting(1), cannotWrite("DISK01/SMALL") + cannotWrite("DISK01/LARGE"));
-  expectTree(work.path(), {{"DISK01", kFolder}, {"DISK01/OK", toString(disk.fileBytes({4}, 128))}});
+  ASSERT_EQ(::unlink((ws.work + "/DISK01/SMALL").c_str()), 0);
+  ASSERT_EQ(::unlink((ws.work + "/DISK01/LARGE").c_str()), 0);
+  expectRun(result, 1, cpmExtractingLine(1),
+            cannotWriteLine("DISK01/SMALL") + cannotWriteLine("DISK01/LARGE"));
+  expectTree(ws.outputTree(),
+             {{"DISK01", kFolder}, {"DISK01/OK", toString(disk.fileBytes({4}, 128))}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -842,10 +736,10 @@ TEST(BlockToolImageTest, SixtyFourDisks) {
     disks.push_back(disk.toD88("DISK " + std::to_string(i)));
     if (i == 64) break;
     if (i % 10 == 7) {
-      err += notBlockVolume(i + 1);
+      err += cpmNotBlockVolumeLine(i + 1);
       continue;
     }
-    out += extracting(i + 1);
+    out += cpmExtractingLine(i + 1);
     char folder[16];
     std::snprintf(folder, sizeof folder, "DISK%02d", i);
     expected[folder] = kFolder;
@@ -853,9 +747,9 @@ TEST(BlockToolImageTest, SixtyFourDisks) {
         toString(disk.fileBytes({3, 4, 5, 6}, static_cast<std::size_t>(records) * 128));
     expected[std::string(folder) + "/N" + std::to_string(i)] = toString(disk.fileBytes({6}, 128));
   }
-  TempDir work;
-  expectRun(runOn(work.path(), disks), 0, out, err);
-  expectTree(work.path(), expected);
+  ToolWorkspace ws;
+  expectRun(ws.runOn("d88cpm", disks), 0, out, err);
+  expectTree(ws.outputTree(), expected);
 }
 
 // Each message stands where the tool wrote it when both streams go to one place.
@@ -864,15 +758,15 @@ TEST(BlockToolImageTest, MessagesInOrderOnOneStream) {
   BlockDisk block = volumeDisk('2');
   block.addFile(1, "A", "", noise(128, 1), {3});
   block.addFile(2, "B", "", noise(128, 2), {4});
-  TempDir work;
-  ASSERT_TRUE(writeBytesToFile(work / "DISK02", Bytes(1, 'x')));
+  ToolWorkspace ws;
+  ASSERT_TRUE(writeBytesToFile(ws.work + "/DISK02", Bytes(1, 'x')));
   RunOptions options;
   options.mergeOutput = true;
   const RunResult result =
-      runOn(work.path(), {other.toD88(), block.toD88(), other.toD88()}, options);
+      ws.runOn("d88cpm", {other.toD88(), block.toD88(), other.toD88()}, {kImageArg}, options);
   expectRun(result, 1,
-            notBlockVolume(1) + extracting(2) + cannotWrite("DISK02/A") + cannotWrite("DISK02/B") +
-                notBlockVolume(3),
+            cpmNotBlockVolumeLine(1) + cpmExtractingLine(2) + cannotWriteLine("DISK02/A") +
+                cannotWriteLine("DISK02/B") + cpmNotBlockVolumeLine(3),
             "");
 }
 
@@ -885,10 +779,10 @@ TEST(BlockToolImageTest, DiskSizeZeroGivesSixtyFourUnreadableDisks) {
   d88.sizeOverride = 0;
   std::string err;
   for (int i = 1; i <= 64; ++i)
-    err += notBlockVolume(i);
-  TempDir work;
-  expectRun(runOn(work.path(), {d88}), 0, "", err);
-  expectTree(work.path(), {});
+    err += cpmNotBlockVolumeLine(i);
+  ToolWorkspace ws;
+  expectRun(ws.runOn("d88cpm", {d88}), 0, "", err);
+  expectTree(ws.outputTree(), {});
 }
 
 // An image cut inside a file's second sector: the bytes that are there are copied, the rest of
@@ -904,12 +798,13 @@ TEST(BlockToolImageTest, ImageCutInsideAFile) {
   const auto at = std::search(whole.begin(), whole.end(), secondSector.begin(), secondSector.end());
   ASSERT_NE(at, whole.end());
   const std::size_t cut = static_cast<std::size_t>(at - whole.begin()) + 100;
-  TempDir work;
-  expectRun(runOnImage(work.path(), slice(whole, 0, cut)), 0, extracting(1), "");
-  expectTree(work.path(), {{"DISK01", kFolder},
-                           {"DISK01/A", toString(disk.block(2))},
-                           {"DISK01/B", toString(concat({slice(disk.block(3), 0, 1124),
-                                                         slice(disk.block(2), 1124, 924)}))}});
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImageBytes(slice(whole, 0, cut)));
+  expectRun(ws.run("d88cpm", {kImageArg}), 0, cpmExtractingLine(1), "");
+  expectTree(ws.outputTree(), {{"DISK01", kFolder},
+                               {"DISK01/A", toString(disk.block(2))},
+                               {"DISK01/B", toString(concat({slice(disk.block(3), 0, 1124),
+                                                             slice(disk.block(2), 1124, 924)}))}});
 }
 
 } // namespace

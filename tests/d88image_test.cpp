@@ -38,15 +38,6 @@ std::string bytesFile(const TempDir& dir, const Bytes& bytes, const std::string&
   return path;
 }
 
-Bytes join(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts)
-    out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 // A disk of its header alone, with the given name and, when set, a stored disk size.
 D88Disk headerDisk(const std::string& name, std::optional<std::uint32_t> size = std::nullopt) {
   D88Disk disk;
@@ -178,10 +169,10 @@ std::vector<ScanCase> scanCases() {
   cases.push_back({"a header cut to 687 bytes", Bytes(a.begin(), a.end() - 1), {}});
   cases.push_back({"one header", a, {"A"}});
   cases.push_back(
-      {"687 bytes after the last image are ignored", join({a, Bytes(687, 'B')}), {"A"}});
+      {"687 bytes after the last image are ignored", concat({a, Bytes(687, 'B')}), {"A"}});
   // The second header is 688 'B' bytes: its size 0x42424242 points past the end of the file.
   cases.push_back({"688 bytes after the last image are one more image, whatever they hold",
-                   join({a, Bytes(688, 'B')}),
+                   concat({a, Bytes(688, 'B')}),
                    {"A", "BBBBBBBBBBBBBBBB"}});
   cases.push_back({"a disk size of 0 counts the same header for every place up to 64",
                    buildD88({headerDisk("Z", 0)}), repeated("Z", "Z", 64)});
@@ -189,10 +180,10 @@ std::vector<ScanCase> scanCases() {
                    buildD88({headerDisk("A"), headerDisk("Z", 0)}), repeated("A", "Z", 64)});
   // Image B stands at 688, but the chain points one byte further, where only 687 bytes are left.
   cases.push_back({"a disk size one byte past the next header ends the chain",
-                   join({buildD88({headerDisk("A", 689)}), b}),
+                   concat({buildD88({headerDisk("A", 689)}), b}),
                    {"A"}});
   cases.push_back({"a disk size far past the end of the file ends the chain",
-                   join({buildD88({headerDisk("A", 0x10000)}), b}),
+                   concat({buildD88({headerDisk("A", 0x10000)}), b}),
                    {"A"}});
   {
     D88Disk disk;
@@ -220,19 +211,19 @@ std::vector<ScanCase> scanCases() {
   // offset 0 and 0xFFFFFFFF one byte before the second header, where 688 bytes stand: both
   // would chain on. The scan ends after the image whose size passes 2^31 - 1 instead.
   cases.push_back({"a size that wraps back to offset 0 ends the scan after its image",
-                   join({a, buildD88({headerDisk("B", 0xFFFFFD50)})}),
+                   concat({a, buildD88({headerDisk("B", 0xFFFFFD50)})}),
                    {"A", "B"}});
   cases.push_back({"a size of 0xFFFFFFFF ends the scan after its image",
-                   join({a, buildD88({headerDisk("B", 0xFFFFFFFF)}), a}),
+                   concat({a, buildD88({headerDisk("B", 0xFFFFFFFF)}), a}),
                    {"A", "B"}});
   cases.push_back({"a size of 2^31 ends the scan after its image",
-                   join({buildD88({headerDisk("A", 0x80000000)}), b}),
+                   concat({buildD88({headerDisk("A", 0x80000000)}), b}),
                    {"A"}});
   cases.push_back({"a size of 2^31 - 1 chains to a probe past the end",
-                   join({buildD88({headerDisk("A", 0x7FFFFFFF)}), b}),
+                   concat({buildD88({headerDisk("A", 0x7FFFFFFF)}), b}),
                    {"A"}});
   cases.push_back({"a running offset past 2^31 - 1 ends the scan",
-                   join({a, buildD88({headerDisk("B", 0x7FFFFFFF)}), a}),
+                   concat({a, buildD88({headerDisk("B", 0x7FFFFFFF)}), a}),
                    {"A", "B"}});
   return cases;
 }
@@ -510,10 +501,10 @@ TEST(D88ImageRangeTest, NewReaderRunsWithSectorsOneToSixteen) {
   // Sector 8 does not end the track, sector 16 does.
   Guarded dest(4096);
   ASSERT_EQ(image.readSectors(0, 0, 0, 8, 3, dest.data(), 1024 * 2), 2048);
-  EXPECT_EQ(dest.head(2048), join({sectorData(0, 8, 1024), sectorData(0, 9, 1024)}));
+  EXPECT_EQ(dest.head(2048), concat({sectorData(0, 8, 1024), sectorData(0, 9, 1024)}));
   ASSERT_EQ(image.readSectors(0, 0, 0, 15, 3, dest.data(), 4096), 4096);
-  EXPECT_EQ(dest.head(4096), join({sectorData(0, 15, 1024), sectorData(0, 16, 1024),
-                                   sectorData(1, 1, 1024), sectorData(1, 2, 1024)}));
+  EXPECT_EQ(dest.head(4096), concat({sectorData(0, 15, 1024), sectorData(0, 16, 1024),
+                                     sectorData(1, 1, 1024), sectorData(1, 2, 1024)}));
   EXPECT_TRUE(dest.guardIntact());
 }
 
@@ -524,7 +515,7 @@ TEST(D88ImageRangeTest, RangeStaysAcrossOpenAndSelect) {
   disk.tracks[0] = idTrack(0, 1, 4);
   disk.tracks[1] = idTrack(1, 1, 4);
   const std::string path = imageFile(dir, {disk, disk});
-  const Bytes expected = join({sectorData(0, 3, 1024), sectorData(1, 2, 1024)});
+  const Bytes expected = concat({sectorData(0, 3, 1024), sectorData(1, 2, 1024)});
 
   D88Image image;
   image.setSectorRange(2, 3);
@@ -611,7 +602,7 @@ protected:
     D88Disk disk;
     disk.name = "WALK";
     disk.tracks[0].records = std::move(records);
-    path = bytesFile(dir, join({buildD88({disk}), after}), "walk.d88");
+    path = bytesFile(dir, concat({buildD88({disk}), after}), "walk.d88");
     ASSERT_TRUE(image.open(path.c_str()));
     ASSERT_TRUE(image.selectDisk(0));
   }
@@ -1064,7 +1055,7 @@ TEST(D88ImageLargeValueTest, DiskSizeOf2To31OrMoreBoundsNoTrack) {
     ASSERT_TRUE(image.selectDisk(0));
     Guarded dest(2048);
     ASSERT_EQ(image.readSectors(0, 0, 0, 1, 3, dest.data(), 2048), 2048);
-    EXPECT_EQ(dest.head(2048), join({sectorData(0, 1, 1024), sectorData(1, 1, 1024)}));
+    EXPECT_EQ(dest.head(2048), concat({sectorData(0, 1, 1024), sectorData(1, 1, 1024)}));
     EXPECT_TRUE(dest.guardIntact());
   }
 }

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "d88builder.h"
+#include "dosentrybytes.h"
+#include "expectedtexts.h"
 #include "flatdisk.h"
 #include "gaudidisk.h"
 #include "runtool.h"
+#include "toolworkspace.h"
 
 namespace {
 
@@ -142,26 +145,15 @@ TEST_F(RunToolTest, UsageNamesTheProgramAsTyped) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(runTool(1, argv, kRecordingTool, reader), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Usage: ./bin/tool [d88file]\n       -d : not make sub directory\n");
+            std::string("Usage: ./bin/tool [d88file]\n") + kNoFoldersLine);
   EXPECT_TRUE(visits.empty());
 }
 
 // ---- the driver as the tools run it ----
 
-// Replaced by the image path in argument lists.
-const std::string kImage = "<image>";
-
-std::vector<std::string> withImage(const std::vector<std::string>& args, const std::string& path) {
-  std::vector<std::string> out = args;
-  for (std::string& arg : out)
-    if (arg == kImage) arg = path;
-  return out;
-}
-
 std::string usageText(const std::string& tool) {
-  const char* image = tool == "d88vol" ? "[d88file]" : "[D88 file]";
-  return "Usage: " + typedProgramName(toolPath(tool)) + " " + image +
-         "\n       -d : not make sub directory\n";
+  const std::string program = typedProgramName(toolPath(tool));
+  return tool == "d88vol" ? volUsage(program) : fatUsage(program);
 }
 
 struct ArgumentCase {
@@ -173,22 +165,22 @@ struct ArgumentCase {
 TEST(DiskWalkerRunTest, ArgumentCountsPerTool) {
   const ArgumentCase cases[] = {
       {"d88vol", {}, false},
-      {"d88vol", {kImage}, true},
-      {"d88vol", {kImage, "-d"}, true},
-      {"d88vol", {kImage, "other"}, true},
-      {"d88vol", {kImage, "-d", "x"}, false},
-      {"d88vol", {kImage, "x", "y", "z"}, false},
+      {"d88vol", {kImageArg}, true},
+      {"d88vol", {kImageArg, "-d"}, true},
+      {"d88vol", {kImageArg, "other"}, true},
+      {"d88vol", {kImageArg, "-d", "x"}, false},
+      {"d88vol", {kImageArg, "x", "y", "z"}, false},
       {"d88fat", {}, false},
-      {"d88fat", {kImage}, true},
-      {"d88fat", {kImage, "-d"}, true},
-      {"d88fat", {kImage, "-d", "-d"}, true},
-      {"d88fat", {kImage, "x", "y", "z"}, false},
-      {"d88fat", {kImage, "x", "y", "z", "w"}, false},
+      {"d88fat", {kImageArg}, true},
+      {"d88fat", {kImageArg, "-d"}, true},
+      {"d88fat", {kImageArg, "-d", "-d"}, true},
+      {"d88fat", {kImageArg, "x", "y", "z"}, false},
+      {"d88fat", {kImageArg, "x", "y", "z", "w"}, false},
   };
   for (const ArgumentCase& c : cases) {
     ToolWorkspace ws;
     ASSERT_TRUE(ws.writeImage({})); // no disk at all: an accepted run prints nothing
-    const RunResult result = ws.run(c.tool, withImage(c.args, ws.image));
+    const RunResult result = ws.run(c.tool, c.args);
     SCOPED_TRACE(result.command);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.accepted ? "" : usageText(c.tool));
@@ -287,10 +279,10 @@ TEST(DiskWalkerRunTest, AnImageThatCannotBeOpened) {
 TEST(DiskWalkerRunTest, EmptyAndShortImagesPrintNothing) {
   const Bytes whole = buildD88({oneFileDisk("GAME", 'A', "HELLO", patternBytes(10, 3))});
   // Nothing, one byte, the name alone, and one byte short of a whole disk header.
-  for (std::size_t length : {0, 1, 16, 687}) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{687}}) {
     for (const char* tool : {"d88vol", "d88fat"}) {
       ToolWorkspace ws;
-      ASSERT_TRUE(writeBytesToFile(ws.image, Bytes(whole.begin(), whole.begin() + length)));
+      ASSERT_TRUE(writeBytesToFile(ws.image, slice(whole, 0, length)));
       const RunResult result = ws.run(tool, {ws.image});
       SCOPED_TRACE(result.command);
       EXPECT_EQ(result.out, "");

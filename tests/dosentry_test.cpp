@@ -10,6 +10,7 @@
 #include <string>
 
 #include "d88builder.h"
+#include "dosentrybytes.h"
 #include "flatdisk.h"
 #include "runtool.h"
 

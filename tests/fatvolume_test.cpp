@@ -15,28 +15,19 @@
 #include <vector>
 
 #include "d88builder.h"
+#include "dosentrybytes.h"
+#include "expectedtexts.h"
 #include "fatdisk.h"
 #include "flatdisk.h"
 #include "runtool.h"
+#include "toolworkspace.h"
 
 namespace {
-
-// ファイルを書き込めません. \n
-const std::string kCannotWrite = "\x83t\x83@\x83"
-                                 "C\x83\x8b\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9"
-                                 "\x82\xf1. \n";
-// \nクラスタが破損しています.\n
-const std::string kBrokenChain = "\n\x83N\x83\x89\x83X\x83^\x82\xaa\x94j\x91\xb9\x82\xb5\x82\xc4"
-                                 "\x82\xa2\x82\xdc\x82\xb7.\n";
-// ファイルをオープンできません\n
-const std::string kCannotOpen = "\x83t\x83@\x83"
-                                "C\x83\x8b\x82\xf0\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc"
-                                "\x82\xb9\x82\xf1\n";
 
 // The date and time most entries carry: 1991/05/12 23:59:58 (0x16AC, 0xBF7D).
 const std::uint16_t kDate = dosDate(1991, 5, 12);
 const std::uint16_t kTime = dosTime(23, 59, 58);
-const char kWhen[] = "1991/05/12 23:59:58";
+constexpr ListedTime kWhen = {1991, 5, 12, 23, 59, 58};
 
 std::int64_t entryStamp(const std::string& tz = "UTC0") {
   return localStamp(tz, 1991, 5, 12, 23, 59, 58);
@@ -47,65 +38,10 @@ Bytes fileEntry(const std::string& name, const std::string& ext, std::uint16_t s
   return dosEntry(name, ext, attr, kTime, kDate, start, static_cast<std::uint32_t>(size));
 }
 
-std::string header(const std::string& disk, const std::string& folder) {
-  return "\n[" + disk + "] -> " + folder + "\n";
-}
-
-// A listing line up to the three blanks after the attribute letters; its newline follows once
-// the whole clusters are written.
-std::string columns(const std::string& name, std::int32_t size, const std::string& letters = "A ",
-                    const char* when = kWhen) {
-  char text[80];
-  std::snprintf(text, sizeof text, "%-12s %8d %s ", name.c_str(), size, when);
-  return text + letters + "   ";
-}
-
-Bytes concat(const std::vector<Bytes>& parts) {
-  Bytes out;
-  for (const Bytes& part : parts)
-    out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-struct FatRun {
-  RunResult result;
-  std::map<std::string, TreeItem> tree;
-};
-
-// Runs d88fat in `work` on an image of `disks`; "IMAGE" among `args` stands for the image path.
-FatRun runFat(const TempDir& work, const std::vector<D88Disk>& disks,
-              std::vector<std::string> args = {"IMAGE"}, const RunOptions& options = {}) {
-  TempDir images;
-  const std::string image = images / "image.d88";
-  EXPECT_TRUE(writeBytesToFile(image, buildD88(disks)));
-  for (std::string& arg : args) {
-    if (arg == "IMAGE") arg = image;
-  }
-  FatRun run;
-  run.result = runProgram(toolPath("d88fat"), args, work.path(), options);
-  run.tree = readTree(work.path());
-  return run;
-}
-
-FatRun runFat(const std::vector<D88Disk>& disks, std::vector<std::string> args = {"IMAGE"},
-              const RunOptions& options = {}) {
-  TempDir work;
-  return runFat(work, disks, std::move(args), options);
-}
-
-void expectFile(const std::map<std::string, TreeItem>& tree, const std::string& path,
-                const Bytes& bytes, std::int64_t stamp) {
-  const auto found = tree.find(path);
-  ASSERT_NE(found, tree.end()) << path << " is missing from\n" << treeListing(tree);
-  const std::string& actual = found->second.bytes;
-  const std::string expected = toString(bytes);
-  ASSERT_EQ(actual.size(), expected.size()) << path;
-  std::size_t at = 0;
-  while (at < actual.size() && actual[at] == expected[at])
-    ++at;
-  EXPECT_EQ(at, actual.size()) << path << " differs first at byte " << at;
-  EXPECT_EQ(found->second.mtime, stamp) << path;
-  EXPECT_EQ(found->second.atime, stamp) << path;
+// A listing line of an entry of the usual date and time, up to the three blanks after the
+// attribute letters; its newline follows once the whole clusters are written.
+std::string columns(const std::string& name, std::int32_t size, const std::string& letters = "A ") {
+  return fatListingColumns(name, size, kWhen, letters);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -138,7 +74,7 @@ TEST(FatTableTest, UnpacksTwelveBitEntriesAndTheTwoBytesOver) {
   EXPECT_EQ(table[1362], 0xFCD);
   EXPECT_EQ(table[1363], 0x01E);
   EXPECT_EQ(table[1364], 0x678);
-  for (int i = 1365; i < kClusterTableSize; ++i)
+  for (std::size_t i = 1365; i < table.size(); ++i)
     ASSERT_EQ(table[i], 0xBEEF) << "entry " << i << " takes nothing from the disk";
 }
 
@@ -152,7 +88,7 @@ TEST(FatTableTest, DecodesEveryEntryTheBuilderPacks) {
   decodeClusterTable(raw.data(), table.data());
 
   for (int i = 0; i <= kFatLastTableEntry; ++i)
-    ASSERT_EQ(table[i], (i * 37 + 5) & 0xFFF) << "entry " << i;
+    ASSERT_EQ(table[static_cast<std::size_t>(i)], (i * 37 + 5) & 0xFFF) << "entry " << i;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -275,12 +211,12 @@ TEST_P(FatChainTest, WritesWholeClustersThenTheTail) {
     expected.insert(expected.end(), part.begin(), part.end());
   }
 
-  const FatRun run = runFat({disk.toD88("CHAINS")});
+  const ToolRun run = ToolWorkspace().extract("d88fat", {disk.toD88("CHAINS")});
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.result.out, header("CHAINS", "000") + columns("FILE.BIN", c.size) + "\n");
-  EXPECT_EQ(run.result.err, c.broken ? kBrokenChain : "");
+  EXPECT_EQ(run.result.out, diskHeader("CHAINS", "000") + columns("FILE.BIN", c.size) + "\n");
+  EXPECT_EQ(run.result.err, c.broken ? kBrokenChainLine : "");
   EXPECT_EQ(treeListing(run.tree), "000/\n000/FILE.BIN\n");
   expectFile(run.tree, "000/FILE.BIN", expected, entryStamp());
 }
@@ -336,7 +272,8 @@ TEST(FatDirectoryTest, ListsEveryEntryInUseAndExtractsTheFiles) {
     RunOptions options;
     options.tz = tz;
     const std::time_t before = std::time(nullptr);
-    const FatRun run = runFat({disk.toD88("WALK")}, {"IMAGE"}, options);
+    const ToolRun run =
+        ToolWorkspace().extract("d88fat", {disk.toD88("WALK")}, {kImageArg}, options);
 
     SCOPED_TRACE(run.result.command);
     EXPECT_EQ(run.result.status, 0);
@@ -370,19 +307,19 @@ TEST(FatDirectoryTest, HostFileKeepsNoAttribute) {
   FatDisk disk;
   disk.writeFile({20}, patternBytes(10, 1));
   disk.setEntry(0, fileEntry("LOCKED", "", 20, 10, ReadOnly | Hidden | System));
-  TempDir work;
+  ToolWorkspace ws;
 
-  const FatRun run = runFat(work, {disk.toD88("ATTR")});
+  const ToolRun run = ws.extract("d88fat", {disk.toD88("ATTR")});
 
   EXPECT_EQ(run.result.status, 0);
   struct stat info;
-  ASSERT_EQ(::stat((work / "000/LOCKED").c_str(), &info), 0);
+  ASSERT_EQ(::stat((ws.work + "/000/LOCKED").c_str(), &info), 0);
   EXPECT_NE(info.st_mode & S_IWUSR, 0u);
 }
 
 TEST(FatDirectoryTest, LooksAtAll192EntriesAndNoFurther) {
   FatDisk disk;
-  std::string expectedOut = header("FULL", "000");
+  std::string expectedOut = diskHeader("FULL", "000");
   std::string expectedTree = "000/\n";
   // What would be entry 192 is the first sector after the directory, cluster 10: it holds an
   // entry in use, which the walk must not reach.
@@ -399,7 +336,7 @@ TEST(FatDirectoryTest, LooksAtAll192EntriesAndNoFurther) {
     expectedTree += "000/" + std::string(name) + ".BIN\n";
   }
 
-  const FatRun run = runFat({disk.toD88("FULL")});
+  const ToolRun run = ToolWorkspace().extract("d88fat", {disk.toD88("FULL")});
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 0);
@@ -426,14 +363,15 @@ TEST(FatDirectoryTest, BrokenChainMessageStandsInsideTheListingLine) {
   RunOptions merged;
   merged.mergeOutput = true;
 
-  const FatRun run = runFat({disk.toD88("MIXED")}, {"IMAGE"}, merged);
+  const ToolRun run = ToolWorkspace().extract("d88fat", {disk.toD88("MIXED")}, {kImageArg}, merged);
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.result.out, header("MIXED", "000") + columns("LOOP.BIN", 5000) + kBrokenChain +
-                                "\n" + columns("FAR.BIN", 10) + kBrokenChain + "\n" +
-                                columns("GOOD.BIN", 3000) + "\n" + columns("BAD.BIN", 1500) +
-                                kBrokenChain + "\n" + columns("LAST.BIN", 3000) + "\n");
+  EXPECT_EQ(run.result.out, diskHeader("MIXED", "000") + columns("LOOP.BIN", 5000) +
+                                kBrokenChainLine + "\n" + columns("FAR.BIN", 10) +
+                                kBrokenChainLine + "\n" + columns("GOOD.BIN", 3000) + "\n" +
+                                columns("BAD.BIN", 1500) + kBrokenChainLine + "\n" +
+                                columns("LAST.BIN", 3000) + "\n");
   expectFile(run.tree, "000/LOOP.BIN", disk.diskBytes(80, 1024), entryStamp());
   expectFile(run.tree, "000/FAR.BIN", {}, entryStamp());
   expectFile(run.tree, "000/GOOD.BIN", disk.diskBytes(20, 3000), entryStamp());
@@ -452,11 +390,11 @@ TEST(FatDisksTest, AnEmptyDirectoryListsNothing) {
   next.writeFile({20}, patternBytes(10, 2));
   next.setEntry(0, fileEntry("NEXT", "BIN", 20, 10));
 
-  const FatRun run = runFat({empty.toD88("EMPTY"), next.toD88("NEXT")});
+  const ToolRun run = ToolWorkspace().extract("d88fat", {empty.toD88("EMPTY"), next.toD88("NEXT")});
 
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.result.out,
-            header("EMPTY", "000") + header("NEXT", "001") + columns("NEXT.BIN", 10) + "\n");
+  EXPECT_EQ(run.result.out, diskHeader("EMPTY", "000") + diskHeader("NEXT", "001") +
+                                columns("NEXT.BIN", 10) + "\n");
   EXPECT_EQ(run.result.err, "");
   EXPECT_EQ(treeListing(run.tree), "000/\n001/\n001/NEXT.BIN\n");
   expectFile(run.tree, "001/NEXT.BIN", patternBytes(10, 2), entryStamp());
@@ -484,15 +422,16 @@ TEST(FatDisksTest, SectorsALaterDiskLacksKeepTheEarlierDisksBytes) {
   D88Disk third;
   third.name = "DISK-C";
 
-  const FatRun run = runFat({first.toD88("DISK-A"), second.toD88("DISK-B"), third});
+  const ToolRun run =
+      ToolWorkspace().extract("d88fat", {first.toD88("DISK-A"), second.toD88("DISK-B"), third});
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 0);
   const std::string secondLines = columns("A.BIN", 2048) + "\n" + columns("STALE.BIN", 3000) +
                                   "\n" + columns("MIXED.BIN", 2048) + "\n";
-  EXPECT_EQ(run.result.out, header("DISK-A", "000") + columns("A.BIN", 2048) + "\n" +
-                                columns("OLD.BIN", 1500) + "\n" + header("DISK-B", "001") +
-                                secondLines + header("DISK-C", "002") + secondLines);
+  EXPECT_EQ(run.result.out, diskHeader("DISK-A", "000") + columns("A.BIN", 2048) + "\n" +
+                                columns("OLD.BIN", 1500) + "\n" + diskHeader("DISK-B", "001") +
+                                secondLines + diskHeader("DISK-C", "002") + secondLines);
   EXPECT_EQ(run.result.err, "");
   EXPECT_EQ(treeListing(run.tree), "000/\n000/A.BIN\n000/OLD.BIN\n"
                                    "001/\n001/A.BIN\n001/MIXED.BIN\n001/STALE.BIN\n"
@@ -522,7 +461,8 @@ TEST(FatDisksTest, WithoutFoldersALaterDiskReplacesAFileOfTheSameName) {
   second.setChain({30});
   second.setEntry(0, fileEntry("SAME", "BIN", 30, 200));
 
-  const FatRun run = runFat({first.toD88("ONE"), second.toD88("TWO")}, {"IMAGE", "-d"});
+  const ToolRun run = ToolWorkspace().extract("d88fat", {first.toD88("ONE"), second.toD88("TWO")},
+                                              {kImageArg, "-d"});
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 0);
@@ -537,26 +477,24 @@ TEST(FatDisksTest, WithoutFoldersALaterDiskReplacesAFileOfTheSameName) {
 // A plain file where a disk's folder goes: that disk is passed over with a message, the next
 // disk is extracted, and the run ends with status 1.
 TEST(FatDisksTest, ADiskFolderThatCannotBeEnteredIsPassedOver) {
-  // フォルダ 000 に移動できません.\n
-  const std::string cannotEnter = "\x83t\x83H\x83\x8b\x83_ 000 \x82\xc9\x88\xda\x93\xae\x82\xc5"
-                                  "\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n";
   FatDisk first;
   first.writeFile({20}, patternBytes(10, 1));
   first.setEntry(0, fileEntry("FIRST", "BIN", 20, 10));
   FatDisk second;
   second.writeFile({20}, patternBytes(10, 2));
   second.setEntry(0, fileEntry("SECOND", "BIN", 20, 10));
-  TempDir work;
-  ASSERT_TRUE(writeBytesToFile(work / "000", {'x'}));
+  ToolWorkspace ws;
+  ASSERT_TRUE(writeBytesToFile(ws.work + "/000", {'x'}));
   RunOptions merged;
   merged.mergeOutput = true;
 
-  const FatRun run = runFat(work, {first.toD88("ONE"), second.toD88("TWO")}, {"IMAGE"}, merged);
+  const ToolRun run =
+      ws.extract("d88fat", {first.toD88("ONE"), second.toD88("TWO")}, {kImageArg}, merged);
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, 1);
-  EXPECT_EQ(run.result.out, header("ONE", "000") + cannotEnter + header("TWO", "001") +
-                                columns("SECOND.BIN", 10) + "\n");
+  EXPECT_EQ(run.result.out, diskHeader("ONE", "000") + cannotEnterLine("000") +
+                                diskHeader("TWO", "001") + columns("SECOND.BIN", 10) + "\n");
   EXPECT_EQ(treeListing(run.tree), "000\n001/\n001/SECOND.BIN\n");
   expectFile(run.tree, "001/SECOND.BIN", patternBytes(10, 2), entryStamp());
 }
@@ -577,11 +515,11 @@ TEST(FatDisksTest, SixtyFourDisksGetAFolderEach) {
     char folder[8];
     std::snprintf(folder, sizeof folder, "%03d", i);
     disks.push_back(disk.toD88(std::string("IMAGE ") + folder));
-    expectedOut += header(std::string("IMAGE ") + folder, folder) +
+    expectedOut += diskHeader(std::string("IMAGE ") + folder, folder) +
                    columns(std::string(text) + ".TXT", 8) + "\n";
   }
 
-  const FatRun run = runFat(disks);
+  const ToolRun run = ToolWorkspace().extract("d88fat", disks);
 
   EXPECT_EQ(run.result.status, 0);
   EXPECT_EQ(run.result.out, expectedOut);
@@ -596,20 +534,20 @@ TEST(FatDisksTest, SixtyFourDisksGetAFolderEach) {
 
 struct CommandCase {
   const char* label;
-  std::vector<std::string> args; // "IMAGE" stands for the image path
+  std::vector<std::string> args; // kImageArg stands for the image path
   bool usage;                    // the two usage lines and status 1
   bool folders;                  // the file goes into 000 under a header line
 };
 
 const CommandCase kCommandCases[] = {
     {"NoArgument", {}, true, false},
-    {"FourArguments", {"IMAGE", "a", "b", "c"}, true, false},
-    {"ImageOnly", {"IMAGE"}, false, true},
-    {"NoFolders", {"IMAGE", "-d"}, false, false},
-    {"UpperCaseSwitchIsNoSwitch", {"IMAGE", "-D"}, false, true},
-    {"OtherSecondArgumentIgnored", {"IMAGE", "x"}, false, true},
+    {"FourArguments", {kImageArg, "a", "b", "c"}, true, false},
+    {"ImageOnly", {kImageArg}, false, true},
+    {"NoFolders", {kImageArg, "-d"}, false, false},
+    {"UpperCaseSwitchIsNoSwitch", {kImageArg, "-D"}, false, true},
+    {"OtherSecondArgumentIgnored", {kImageArg, "x"}, false, true},
     // With three arguments no switch is recognised.
-    {"ThreeArgumentsMakeFolders", {"IMAGE", "-d", "x"}, false, true},
+    {"ThreeArgumentsMakeFolders", {kImageArg, "-d", "x"}, false, true},
 };
 
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.label; }
@@ -622,20 +560,19 @@ TEST_P(FatCommandLineTest, TakesTheImageAndAnOptionalSwitch) {
   disk.writeFile({20}, patternBytes(10, 1));
   disk.setEntry(0, fileEntry("ONE", "BIN", 20, 10));
 
-  const FatRun run = runFat({disk.toD88("ARGS")}, c.args);
+  const ToolRun run = ToolWorkspace().extract("d88fat", {disk.toD88("ARGS")}, c.args);
 
   SCOPED_TRACE(run.result.command);
   EXPECT_EQ(run.result.status, c.usage ? 1 : 0);
   if (c.usage) {
     EXPECT_EQ(run.result.out, "");
-    EXPECT_EQ(run.result.err, "Usage: " + typedProgramName(toolPath("d88fat")) +
-                                  " [D88 file]\n       -d : not make sub directory\n");
+    EXPECT_EQ(run.result.err, fatUsage(typedProgramName(toolPath("d88fat"))));
     EXPECT_TRUE(run.tree.empty()) << treeListing(run.tree);
     return;
   }
   EXPECT_EQ(run.result.err, "");
   const std::string line = columns("ONE.BIN", 10) + "\n";
-  EXPECT_EQ(run.result.out, c.folders ? header("ARGS", "000") + line : line);
+  EXPECT_EQ(run.result.out, c.folders ? diskHeader("ARGS", "000") + line : line);
   const std::string path = c.folders ? "000/ONE.BIN" : "ONE.BIN";
   EXPECT_EQ(treeListing(run.tree), c.folders ? "000/\n000/ONE.BIN\n" : "ONE.BIN\n");
   expectFile(run.tree, path, patternBytes(10, 1), entryStamp());
@@ -647,13 +584,13 @@ INSTANTIATE_TEST_SUITE_P(Arguments, FatCommandLineTest, testing::ValuesIn(kComma
                          });
 
 TEST(FatCommandLineTest, ImageThatCannotBeOpened) {
-  TempDir work;
-  const RunResult result = runProgram(toolPath("d88fat"), {"missing.d88"}, work.path());
+  ToolWorkspace ws;
+  const RunResult result = ws.run("d88fat", {"missing.d88"});
 
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, kCannotOpen);
-  EXPECT_TRUE(readTree(work.path()).empty());
+  EXPECT_EQ(result.err, kCannotOpenLine);
+  EXPECT_TRUE(ws.outputTree().empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -721,30 +658,27 @@ TEST_P(FatWriteFailureTest, EndsTheRunWithStatusOne) {
 
   for (const bool merge : {false, true}) {
     SCOPED_TRACE(merge ? "merged" : "apart");
-    TempDir work;
-    ASSERT_EQ(::mkdir((work / "000").c_str(), 0777), 0);
-    c.prepare(work / "000");
+    ToolWorkspace ws;
+    ASSERT_EQ(::mkdir((ws.work + "/000").c_str(), 0777), 0);
+    c.prepare(ws.work + "/000");
     RunOptions options;
     options.mergeOutput = merge;
+    ASSERT_TRUE(ws.writeImage(disks));
 
-    TempDir images;
-    const std::string image = images / "image.d88";
-    ASSERT_TRUE(writeBytesToFile(image, buildD88(disks)));
-
-    FatRun run;
-    run.result = runProgram(toolPath("d88fat"), {image}, work.path(), options);
+    ToolRun run;
+    run.result = ws.run("d88fat", {kImageArg}, options);
     // The link to the full device would read without end.
-    (void)::unlink((work / "000/FULL.BIN").c_str());
-    run.tree = readTree(work.path());
+    (void)::unlink((ws.work + "/000/FULL.BIN").c_str());
+    run.tree = ws.outputTree();
 
     SCOPED_TRACE(run.result.command);
     EXPECT_EQ(run.result.status, 1);
-    const std::string out = header("FAIL", "000") + c.listed + c.after;
+    const std::string out = diskHeader("FAIL", "000") + c.listed + c.after;
     if (merge) {
-      EXPECT_EQ(run.result.out, out + kCannotWrite);
+      EXPECT_EQ(run.result.out, out + kFatCannotWriteLine);
     } else {
       EXPECT_EQ(run.result.out, out);
-      EXPECT_EQ(run.result.err, kCannotWrite);
+      EXPECT_EQ(run.result.err, kFatCannotWriteLine);
     }
     EXPECT_EQ(run.tree.count("000/NEXT.BIN"), 0u) << treeListing(run.tree);
     EXPECT_EQ(run.tree.count("001"), 0u) << treeListing(run.tree);

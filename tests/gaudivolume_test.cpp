@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "d88builder.h"
+#include "dosentrybytes.h"
+#include "expectedtexts.h"
 #include "flatdisk.h"
 #include "gaudidisk.h"
 #include "runtool.h"
+#include "toolworkspace.h"
 
 namespace {
 
@@ -28,34 +31,14 @@ std::map<std::string, TreeItem> runOk(const ToolWorkspace& ws, const std::vector
                                       const std::vector<std::string>& extra,
                                       const std::string& expectedOut,
                                       const RunOptions& options = {}) {
-  EXPECT_TRUE(ws.writeImage(disks));
-  std::vector<std::string> args = {ws.image};
+  std::vector<std::string> args = {kImageArg};
   args.insert(args.end(), extra.begin(), extra.end());
-  const RunResult result = ws.run("d88vol", args, options);
-  EXPECT_EQ(result.out, expectedOut) << result.command;
-  EXPECT_EQ(result.err, "") << result.command;
-  EXPECT_EQ(result.status, 0) << result.command;
-  // Read before anything else looks at the files: reading them moves their access times.
-  std::map<std::string, TreeItem> tree = ws.outputTree();
-  EXPECT_EQ(ws.strayItems(), "") << result.command;
-  return tree;
-}
-
-void expectFile(const std::map<std::string, TreeItem>& tree, const std::string& path,
-                const Bytes& bytes, std::int64_t stamp) {
-  SCOPED_TRACE(path);
-  const auto item = tree.find(path);
-  ASSERT_NE(item, tree.end()) << treeListing(tree);
-  EXPECT_FALSE(item->second.directory);
-  EXPECT_EQ(item->second.bytes.size(), bytes.size());
-  EXPECT_TRUE(item->second.bytes == toString(bytes)) << hexDump(item->second.bytes.substr(0, 64));
-  EXPECT_EQ(item->second.mtime, stamp);
-  EXPECT_EQ(item->second.atime, stamp);
-}
-
-Bytes sliceOf(const FlatDisk& disk, int logicalSector, std::size_t size) {
-  const auto from = disk.bytes.begin() + static_cast<std::ptrdiff_t>(logicalSector) * 1024;
-  return Bytes(from, from + static_cast<std::ptrdiff_t>(size));
+  const ToolRun run = ws.extract("d88vol", disks, args, options);
+  EXPECT_EQ(run.result.out, expectedOut) << run.result.command;
+  EXPECT_EQ(run.result.err, "") << run.result.command;
+  EXPECT_EQ(run.result.status, 0) << run.result.command;
+  EXPECT_EQ(ws.strayItems(), "") << run.result.command;
+  return run.tree;
 }
 
 TEST(GaudiVolumeTest, ListsAndExtractsAVolume) {
@@ -67,11 +50,9 @@ TEST(GaudiVolumeTest, ListsAndExtractsAVolume) {
   ToolWorkspace ws;
   // Written out once in full, so that the listing format itself is pinned down.
   const auto tree = runOk(ws, {disk.toD88("GAME DISK 1")}, {},
-                          "\n[GAME DISK 1] -> 000\n"
-                          "Disk A \x82\xf0\x94" // を認識しました.
-                          "F\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n"
-                          "README.TXT   trk=  1 sec=5 size=0010 1991/05/12 23:59:58 A \n"
-                          "GAME.COM     trk=  1 sec=6 size=1388 1989/07/14 10:30:00 A R\n");
+                          "\n[GAME DISK 1] -> 000\n" + recognisedLine('A') +
+                              "README.TXT   trk=  1 sec=5 size=0010 1991/05/12 23:59:58 A \n"
+                              "GAME.COM     trk=  1 sec=6 size=1388 1989/07/14 10:30:00 A R\n");
   EXPECT_EQ(treeListing(tree), "000/\n000/GAME.COM\n000/README.TXT\n");
   expectFile(tree, "000/README.TXT", readme, kStamp1Utc);
   expectFile(tree, "000/GAME.COM", game, kStamp2Utc); // logical 13 to 17, across tracks 1 and 2
@@ -212,7 +193,7 @@ TEST(GaudiVolumeTest, FilesRunOnAcrossTracksFromSectorEight) {
   ToolWorkspace ws;
   const auto tree = runOk(ws, {disk.toD88("D")}, {}, expected);
   for (const Placement& p : placements)
-    expectFile(tree, std::string("000/") + p.name, sliceOf(disk, p.start + 9, p.size), kStamp1Utc);
+    expectFile(tree, std::string("000/") + p.name, disk.slice(p.start + 9, p.size), kStamp1Utc);
 }
 
 TEST(GaudiVolumeTest, BytesTheDiskDoesNotDeliverAreWrittenAsZeros) {

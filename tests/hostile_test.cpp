@@ -33,10 +33,13 @@
 
 #include "blockdisk.h"
 #include "d88builder.h"
+#include "dosentrybytes.h"
+#include "expectedtexts.h"
 #include "fatdisk.h"
 #include "flatdisk.h"
 #include "gaudidisk.h"
 #include "runtool.h"
+#include "toolworkspace.h"
 
 namespace {
 
@@ -51,88 +54,37 @@ constexpr rlim_t kFileSizeLimit = 32 << 20;
 
 constexpr std::uint16_t kTime = 0xBF7D, kDate = 0x16AC; // 1991/05/12 23:59:58
 constexpr ListedTime kWhen = {1991, 5, 12, 23, 59, 58};
-constexpr char kWhenText[] = "1991/05/12 23:59:58 ";
 
 constexpr int kTripleTracks = 8;
-constexpr int kRecordBytes = 16 + 1024;
-constexpr int kVolSector = 56;
-constexpr std::uint16_t kVolStart = kVolSector - kGaudiStartBias;
+constexpr int kTripleSectors = kTripleTracks * kFatSectorsPerTrack; // L0 to L63
+constexpr std::size_t kRecordBytes = kD88RecordHeaderBytes + kSectorBytes;
+constexpr int kVolSector = 56; // track 7 sector 1
+constexpr std::uint16_t kVolStart = gaudiStart(kVolSector);
 constexpr std::uint32_t kFileSize = 2000;
 constexpr int kFatFirst = 49;  // L58, track 7 sector 3
 constexpr int kFatSecond = 52; // L61, track 7 sector 6
+constexpr int kFatFirstSector = kFatFirst + kFatClusterBias;
+constexpr int kFatSecondSector = kFatSecond + kFatClusterBias;
 constexpr std::uint8_t kCpmBlock = 14;
 constexpr std::uint8_t kCpmRecords = 16;
-constexpr int kCpmSize = 2048;
-constexpr int kCpmDirectorySector = 16;
-
-// ファイルを書き込めません. \n
-constexpr char kFatCannotWrite[] = "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8f\x91\x82\xab\x8d"
-                                   "\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x2e\x20\n";
-// \nクラスタが破損しています.\n
-constexpr char kBrokenChain[] = "\n\x83\x4e\x83\x89\x83\x58\x83\x5e\x82\xaa\x94\x6a\x91\xb9\x82"
-                                "\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x2e\n";
-
-// ディスク %d 枚目からファイルを抽出します.\n
-std::string cpmExtracting(int number) {
-  return "\x83\x66\x83\x42\x83\x58\x83\x4e " + std::to_string(number) +
-         " \x96\x87\x96\xda\x82\xa9\x82\xe7\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x92\x8a\x8f"
-         "\x6f\x82\xb5\x82\xdc\x82\xb7\x2e\n";
-}
-
-// ディスク %d 枚目はミッドガルツまたはガウディのディスクではないようです.\n
-std::string cpmNotBlockVolume(int number) {
-  return "\x83\x66\x83\x42\x83\x58\x83\x4e " + std::to_string(number) +
-         " \x96\x87\x96\xda\x82\xcd\x83\x7e\x83\x62\x83\x68\x83\x4b\x83\x8b\x83\x63\x82\xdc\x82"
-         "\xbd\x82\xcd\x83\x4b\x83\x45\x83\x66\x83\x42\x82\xcc\x83\x66\x83\x42\x83\x58\x83\x4e\x82"
-         "\xc5\x82\xcd\x82\xc8\x82\xa2\x82\xe6\x82\xa4\x82\xc5\x82\xb7\x2e\n";
-}
+constexpr int kCpmSize = kBlockBytes;
+// d88cpm reads five sectors of each track, whatever else the disk holds: its directory lies on
+// track 2, and a block's two sectors where the block layout puts them.
+constexpr int kCpmDirectorySector = kBlockDirectoryTrack * kFatSectorsPerTrack; // L16
+constexpr int kCpmSector =
+    blockTrack(kCpmBlock) * kFatSectorsPerTrack + blockSector(kCpmBlock) - 1; // L59
+// The first sector after the block directory: from here on each sector holds bytes of its own.
+constexpr int kFirstFreeSector =
+    kCpmDirectorySector + kBlockDirectoryBlocks * kBlockBytes / kSectorBytes;
 
 std::int64_t entryStamp() { return localStamp("UTC0", 1991, 5, 12, 23, 59, 58); }
 
 Bytes zeros(std::size_t count) { return Bytes(count, 0); }
 
-Bytes operator+(Bytes head, const Bytes& tail) {
-  head.insert(head.end(), tail.begin(), tail.end());
-  return head;
-}
-
-Bytes repeated(const Bytes& part, int times) {
-  Bytes out;
-  for (int i = 0; i < times; ++i)
-    out = out + part;
-  return out;
-}
-
-Bytes prefix(const Bytes& bytes, std::size_t count) {
-  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
-}
-
-std::uint32_t le32At(const Bytes& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-// A sector record as it stands in an image: the 16-byte header, then the data.
-Bytes recordBytes(const SectorRecord& record, std::uint16_t count) {
-  Bytes out(16, 0);
-  out[0] = record.c;
-  out[1] = record.h;
-  out[2] = record.r;
-  out[3] = record.n;
-  out[4] = static_cast<std::uint8_t>(count);
-  out[5] = static_cast<std::uint8_t>(count >> 8);
-  const std::uint16_t length =
-      record.dataLength.value_or(static_cast<std::uint16_t>(record.data.size()));
-  out[14] = static_cast<std::uint8_t>(length);
-  out[15] = static_cast<std::uint8_t>(length >> 8);
-  return out + record.data;
-}
-
 // What one tool did to one disk, and what that disk adds to the run's output.
 struct FileExpect {
   Bytes bytes;
-  std::optional<std::int64_t> mtime; // checked when set
+  std::optional<std::int64_t> stamp; // both times, checked when set
 };
 using Files = std::map<std::string, FileExpect>;
 
@@ -151,14 +103,14 @@ FileExpect unstamped(const Bytes& bytes) { return {bytes, std::nullopt}; }
 // d88vol's listing line for an entry of the fixed date and time with the archive bit.
 std::string volLine(const std::string& name, std::uint16_t start, std::uint32_t size) {
   const int logical = start + kGaudiStartBias;
-  return gaudiListingLine(name, logical >> 3, (logical & 7) + 1, size & 0xFFFF, kWhen, "A ");
+  return gaudiListingLine(name, logical / kGaudiSectorsPerTrack,
+                          logical % kGaudiSectorsPerTrack + 1, size & kGaudiMaxFileBytes, kWhen,
+                          "A ");
 }
 
 // d88fat's listing line up to the three blanks after the letters; the newline comes later.
 std::string fatLine(const std::string& name, std::int32_t size, const std::string& letters = "A ") {
-  char head[64];
-  std::snprintf(head, sizeof head, "%-12s %8d ", name.c_str(), static_cast<int>(size));
-  return head + std::string(kWhenText) + letters + "   ";
+  return fatListingColumns(name, size, kWhen, letters);
 }
 
 std::string folderName(const char* format, int number) {
@@ -169,18 +121,15 @@ std::string folderName(const char* format, int number) {
 
 struct TripleDisk {
   explicit TripleDisk(int diskTag, std::uint8_t cpmFolderByte = '1')
-      : tag(diskTag), folderByte(cpmFolderByte), letter(static_cast<char>('A' + diskTag % 26)) {
-    // A FAT volume cut to its first eight tracks, small enough for a hundred disks in an image.
-    fat.flat.trackCount = kTripleTracks;
-    fat.flat.bytes.resize(static_cast<std::size_t>(kTripleTracks) * 8 * 1024);
-    fat.flat.bytes.shrink_to_fit();
-    for (int l = 20; l < kTripleTracks * 8; ++l) {
-      Bytes data = patternBytes(1024, tag * 7 + l * 13);
+      : fat(kTripleTracks), tag(diskTag), folderByte(cpmFolderByte),
+        letter(static_cast<char>('A' + diskTag % 26)) {
+    for (int l = kFirstFreeSector; l < kTripleSectors; ++l) {
+      Bytes data = patternBytes(kSectorBytes, tag * 7 + l * 13);
       data[0] = static_cast<std::uint8_t>(tag);
       data[1] = static_cast<std::uint8_t>(l);
       fat.flat.put(l, data);
     }
-    setVolSlot(0, {'G', 'A', 'U', 'D', 'I', static_cast<std::uint8_t>(letter)});
+    setVolSlot(0, gaudiSignature(letter));
     setVolSlot(1, dosEntry("VOL", "BIN", 0x20, kTime, kDate, kVolStart, kFileSize));
     fat.setChain({kFatFirst, kFatSecond});
     fat.setEntry(0, dosEntry("FAT", "BIN", 0x20, kTime, kDate, kFatFirst, kFileSize));
@@ -200,24 +149,26 @@ struct TripleDisk {
   }
 
   void setVolSlot(int slot, const Bytes& entry) {
-    fat.flat.put(kGaudiDirectorySector, entry, static_cast<std::size_t>(slot) * 32);
+    fat.flat.put(kGaudiDirectorySector, entry, static_cast<std::size_t>(slot) * kDosEntryBytes);
   }
   void setCpmEntry(int index, const BlockEntry& entry) {
-    fat.flat.put(kCpmDirectorySector, blockEntryBytes(entry), static_cast<std::size_t>(index) * 32);
+    fat.flat.put(kCpmDirectorySector, blockEntryBytes(entry),
+                 static_cast<std::size_t>(index) * kBlockEntryBytes);
   }
 
   // `count` bytes of the flat disk from `offset` in logical sector `logical` on.
-  Bytes sector(int logical, std::size_t count = 1024, std::size_t offset = 0) const {
-    const auto from =
-        fat.flat.bytes.begin() +
-        static_cast<std::ptrdiff_t>(static_cast<std::size_t>(logical) * 1024 + offset);
-    return Bytes(from, from + static_cast<std::ptrdiff_t>(count));
+  Bytes sector(int logical, std::size_t count = kSectorBytes, std::size_t offset = 0) const {
+    return fat.flat.slice(logical, count, offset);
   }
 
   // The three files as the disk holds them.
-  Bytes volFile() const { return sector(kVolSector) + sector(kVolSector + 1, kFileSize - 1024); }
-  Bytes fatFile() const { return sector(kFatFirst + 9) + sector(kFatSecond + 9, kFileSize - 1024); }
-  Bytes cpmFile() const { return sector(59) + sector(60); }
+  Bytes volFile() const {
+    return concat({sector(kVolSector), sector(kVolSector + 1, kFileSize - kSectorBytes)});
+  }
+  Bytes fatFile() const {
+    return concat({sector(kFatFirstSector), sector(kFatSecondSector, kFileSize - kSectorBytes)});
+  }
+  Bytes cpmFile() const { return sector(kCpmSector, kCpmSize); }
 
   std::string name() const { return folderName("TRIPLE %02d", tag); }
   std::string cpmFolder() const { return folderName("DISK%02d", folderByte - '0'); }
@@ -238,7 +189,7 @@ struct TripleDisk {
   }
   DiskOutcome cpmOutcome(int number, const Bytes& file) const {
     DiskOutcome d;
-    d.out = cpmExtracting(number);
+    d.out = cpmExtractingLine(number);
     d.folder = cpmFolder();
     d.files[cpmFolder() + "/CPM.BIN"] = unstamped(file);
     return d;
@@ -256,7 +207,7 @@ DiskOutcome nothing() { return {}; }
 
 DiskOutcome cpmNotRecognised(int number) {
   DiskOutcome d;
-  d.err = cpmNotBlockVolume(number);
+  d.err = cpmNotBlockVolumeLine(number);
   return d;
 }
 
@@ -302,8 +253,7 @@ HostileImage trackSevenUnreadable(const TripleDisk& triple, const D88Disk& disk)
 
 // The file offset of sector record `r` (1 to 8) of track `track` of the first disk, as laid out.
 std::size_t recordOffset(const Bytes& image, int track, int r) {
-  return le32At(image, 0x20 + 4 * static_cast<std::size_t>(track)) +
-         static_cast<std::size_t>(r - 1) * kRecordBytes;
+  return trackTableEntry(image, track) + static_cast<std::size_t>(r - 1) * kRecordBytes;
 }
 
 // ---- Truncated files ------------------------------------------------------------------------
@@ -346,9 +296,10 @@ HostileImage truncatedInsideTheDataOfTheVolFile() {
 HostileImage truncatedInsideTheDataOfTheFatFile() {
   const TripleDisk triple(0);
   // Track 7 sector 3 holds 100 bytes; d88fat's buffer has them and zero bytes after them.
-  HostileImage image = single(triple, triple.toD88(), triple.volOutcome(triple.volFile()),
-                              triple.fatOutcome(triple.sector(58, 100) + zeros(kFileSize - 100)),
-                              triple.cpmOutcome(1, zeros(kCpmSize)));
+  HostileImage image = single(
+      triple, triple.toD88(), triple.volOutcome(triple.volFile()),
+      triple.fatOutcome(concat({triple.sector(kFatFirstSector, 100), zeros(kFileSize - 100)})),
+      triple.cpmOutcome(1, zeros(kCpmSize)));
   image.bytes.resize(recordOffset(image.bytes, 7, 3) + 16 + 100);
   return image;
 }
@@ -357,9 +308,10 @@ HostileImage truncatedInsideTheDataOfTheCpmFile() {
   const TripleDisk triple(0);
   // Track 7 sector 4 holds 100 bytes: d88cpm's data buffer has them, zero bytes after them;
   // d88fat's load of track 7 stops there, so sector 6 (the rest of FAT.BIN) stays zero.
-  HostileImage image = single(triple, triple.toD88(), triple.volOutcome(triple.volFile()),
-                              triple.fatOutcome(triple.sector(58) + zeros(kFileSize - 1024)),
-                              triple.cpmOutcome(1, triple.sector(59, 100) + zeros(kCpmSize - 100)));
+  HostileImage image = single(
+      triple, triple.toD88(), triple.volOutcome(triple.volFile()),
+      triple.fatOutcome(concat({triple.sector(kFatFirstSector), zeros(kFileSize - kSectorBytes)})),
+      triple.cpmOutcome(1, concat({triple.sector(kCpmSector, 100), zeros(kCpmSize - 100)})));
   image.bytes.resize(recordOffset(image.bytes, 7, 4) + 16 + 100);
   return image;
 }
@@ -466,7 +418,7 @@ HostileImage trackEntryWithTheTopBitOverItsOffset() {
   const TripleDisk triple(0);
   D88Disk disk = triple.toD88();
   const Bytes plain = buildD88({disk});
-  disk.trackEntryOverride[1] = le32At(plain, 0x20 + 4) | 0x80000000u;
+  disk.trackEntryOverride[1] = trackTableEntry(plain, 1) | 0x80000000u;
   return single(triple, disk, nothing(), nothing(), triple.cpmOutcome(1, triple.cpmFile()));
 }
 
@@ -498,7 +450,8 @@ HostileImage countsNeverMatchingThePosition() {
     records[k].count = static_cast<std::uint16_t>(k + 2);
   disk.trailer = recordBytes(moved, 1);
   return single(triple, disk,
-                triple.volOutcome(moved.data + triple.sector(kVolSector + 1, kFileSize - 1024)),
+                triple.volOutcome(
+                    concat({moved.data, triple.sector(kVolSector + 1, kFileSize - kSectorBytes)})),
                 triple.fatOutcome(triple.fatFile()), triple.cpmOutcome(1, triple.cpmFile()));
 }
 
@@ -520,9 +473,10 @@ HostileImage countOneEverywhere() {
     for (SectorRecord& record : track.records)
       record.count = 1;
   }
-  return single(triple, disk,
-                triple.volOutcome(triple.sector(kVolSector) + zeros(kFileSize - 1024)), nothing(),
-                triple.cpmOutcome(1, zeros(kCpmSize)));
+  return single(
+      triple, disk,
+      triple.volOutcome(concat({triple.sector(kVolSector), zeros(kFileSize - kSectorBytes)})),
+      nothing(), triple.cpmOutcome(1, zeros(kCpmSize)));
 }
 
 HostileImage countTooSmall() {
@@ -531,9 +485,10 @@ HostileImage countTooSmall() {
   D88Disk disk = triple.toD88();
   for (SectorRecord& record : disk.tracks[7].records)
     record.count = 3;
-  return single(triple, disk, triple.volOutcome(triple.volFile()),
-                triple.fatOutcome(triple.sector(58) + zeros(kFileSize - 1024)),
-                triple.cpmOutcome(1, zeros(kCpmSize)));
+  return single(
+      triple, disk, triple.volOutcome(triple.volFile()),
+      triple.fatOutcome(concat({triple.sector(kFatFirstSector), zeros(kFileSize - kSectorBytes)})),
+      triple.cpmOutcome(1, zeros(kCpmSize)));
 }
 
 // A track of 65536 records without data whose counts never end the walk, as the last bytes of
@@ -563,7 +518,7 @@ LongWalkDisk longWalkDisk(int tag) {
   made.cpm = triple.cpmOutcome(1, triple.cpmFile());
   for (int s = 2; s < 32; ++s) { // slots of the first directory sector, clear of the FAT table
     const std::string name = folderName("V%03d", s);
-    const std::uint16_t start = static_cast<std::uint16_t>(64 + s - kGaudiStartBias); // track 8 on
+    const std::uint16_t start = gaudiStart(kTripleSectors + s); // track 8 on
     triple.setVolSlot(s, dosEntry(name, "BIN", 0x20, kTime, kDate, start, 1024));
     made.vol.out += volLine(name + ".BIN", start, 1024);
     made.vol.files[name + ".BIN"] = stamped(zeros(1024));
@@ -571,14 +526,14 @@ LongWalkDisk longWalkDisk(int tag) {
   for (int e = 2; e < kBlockDirectoryEntries; ++e) {
     const std::string name = folderName("C%03d", e);
     // Block 15 begins on track 8; the data buffer keeps CPM.BIN's block at its start.
-    triple.setCpmEntry(e,
-                       TripleDisk::cpmFile(name, "BIN", 0xFF, std::vector<std::uint8_t>(16, 15)));
-    made.cpm.files["DISK01/" + name + ".BIN"] =
-        unstamped(triple.cpmFile() + zeros(255 * 128 - kCpmSize));
+    triple.setCpmEntry(e, TripleDisk::cpmFile(name, "BIN", kBlockMaxRecords,
+                                              std::vector<std::uint8_t>(kBlockEntryBlocks, 15)));
+    made.cpm.files["DISK01/" + name + ".BIN"] = unstamped(
+        concat({triple.cpmFile(), zeros(kBlockMaxRecords * kBlockRecordBytes - kCpmSize)}));
   }
   made.disk = triple.toD88();
   made.disk.tracks[8] = emptyRecords();
-  const std::uint32_t entry = le32At(buildD88({made.disk}), 0x20 + 4 * 8);
+  const std::uint32_t entry = trackTableEntry(buildD88({made.disk}), 8);
   for (int t = 9; t < 164; ++t)
     made.disk.trackEntryOverride[t] = entry;
   return made;
@@ -608,7 +563,7 @@ HostileImage dataLength65535() {
   D88Disk disk = triple.toD88();
   SectorRecord& first = disk.tracks[7].records[0];
   SectorRecord decoy = makeSector(3, 1, 2, 3, 1024, 0xEE);
-  first.data = first.data + recordBytes(decoy, 8);
+  first.data = concat({first.data, recordBytes(decoy, 8)});
   first.data.resize(65535, 0xDD);
   return single(triple, disk, triple.volOutcome(triple.volFile()),
                 triple.fatOutcome(triple.fatFile()), triple.cpmOutcome(1, triple.cpmFile()));
@@ -619,9 +574,10 @@ HostileImage dataLengthBelowTheNominal() {
   const TripleDisk triple(0);
   D88Disk disk = triple.toD88();
   disk.tracks[7].records[2].data.resize(512);
-  return single(triple, disk, triple.volOutcome(triple.volFile()),
-                triple.fatOutcome(triple.sector(58, 512) + zeros(kFileSize - 512)),
-                triple.cpmOutcome(1, triple.cpmFile()));
+  return single(
+      triple, disk, triple.volOutcome(triple.volFile()),
+      triple.fatOutcome(concat({triple.sector(kFatFirstSector, 512), zeros(kFileSize - 512)})),
+      triple.cpmOutcome(1, triple.cpmFile()));
 }
 
 HostileImage sizeCodeTwo() {
@@ -636,9 +592,10 @@ HostileImage sizeCode255() {
   const TripleDisk triple(0);
   D88Disk disk = triple.toD88();
   disk.tracks[7].records[3].n = 255; // track 7 sector 4
-  return single(triple, disk, triple.volOutcome(triple.volFile()),
-                triple.fatOutcome(triple.sector(58) + zeros(kFileSize - 1024)),
-                triple.cpmOutcome(1, zeros(kCpmSize)));
+  return single(
+      triple, disk, triple.volOutcome(triple.volFile()),
+      triple.fatOutcome(concat({triple.sector(kFatFirstSector), zeros(kFileSize - kSectorBytes)})),
+      triple.cpmOutcome(1, zeros(kCpmSize)));
 }
 
 HostileImage otherSizeCodesBeforeTheSectors() {
@@ -663,9 +620,10 @@ HostileImage fatChainsThatCycle() {
   triple.fat.setEntry(1, dosEntry("SELF", "BIN", 0x20, kTime, kDate, 50, 3000));
   DiskOutcome fat;
   fat.out = fatLine("CYCLE.BIN", 5000) + "\n" + fatLine("SELF.BIN", 3000) + "\n";
-  fat.err = std::string(kBrokenChain) + kBrokenChain;
-  fat.files["CYCLE.BIN"] = stamped(triple.sector(58) + triple.sector(61)); // each cluster once
-  fat.files["SELF.BIN"] = stamped(triple.sector(59));
+  fat.err = std::string(kBrokenChainLine) + kBrokenChainLine;
+  fat.files["CYCLE.BIN"] = stamped(concat(
+      {triple.sector(kFatFirstSector), triple.sector(kFatSecondSector)})); // each cluster once
+  fat.files["SELF.BIN"] = stamped(triple.sector(50 + kFatClusterBias));
   return single(triple, triple.toD88(), triple.volOutcome(triple.volFile()), fat,
                 triple.cpmOutcome(1, triple.cpmFile()));
 }
@@ -677,14 +635,14 @@ HostileImage fatChainsThatLeaveTheRange() {
   triple.fat.setLink(kFatSecond, 0xFF7);
   triple.fat.setEntry(1, dosEntry("BAD", "BIN", 0x20, kTime, kDate, kFatSecond, 5000));
   // The last cluster inside the buffer ends its chain: the tail stops at the buffer's end.
-  triple.fat.setLink(1230, kFatEndOfChain);
-  triple.fat.setEntry(2, dosEntry("EDGE", "BIN", 0x20, kTime, kDate, 1230, 5000));
+  triple.fat.setLink(kFatLastBufferCluster, kFatEndOfChain);
+  triple.fat.setEntry(2, dosEntry("EDGE", "BIN", 0x20, kTime, kDate, kFatLastBufferCluster, 5000));
   DiskOutcome fat;
   fat.out = fatLine("OUT.BIN", 5000) + "\n" + fatLine("BAD.BIN", 5000) + "\n" +
             fatLine("EDGE.BIN", 5000) + "\n";
-  fat.err = std::string(kBrokenChain) + kBrokenChain;
-  fat.files["OUT.BIN"] = stamped(triple.sector(58));
-  fat.files["BAD.BIN"] = stamped(triple.sector(61));
+  fat.err = std::string(kBrokenChainLine) + kBrokenChainLine;
+  fat.files["OUT.BIN"] = stamped(triple.sector(kFatFirstSector));
+  fat.files["BAD.BIN"] = stamped(triple.sector(kFatSecondSector));
   fat.files["EDGE.BIN"] = stamped(zeros(1024));
   return single(triple, triple.toD88(), triple.volOutcome(triple.volFile()), fat,
                 triple.cpmOutcome(1, triple.cpmFile()));
@@ -713,7 +671,7 @@ HostileImage startsOutOfRange() {
   DiskOutcome fat = triple.fatOutcome(triple.fatFile());
   for (const char* name : {"S1231.BIN", "SFFFF.BIN", "S8000.BIN"}) {
     fat.out += fatLine(name, 100) + "\n";
-    fat.err += kBrokenChain;
+    fat.err += kBrokenChainLine;
     fat.files[name] = stamped({});
   }
   DiskOutcome cpm = triple.cpmOutcome(1, triple.cpmFile());
@@ -724,28 +682,32 @@ HostileImage startsOutOfRange() {
 HostileImage sizesWithTheTopBitSet() {
   TripleDisk triple(0);
   // d88vol reads the low 16 bits alone.
-  triple.setVolSlot(2, dosEntry("BIG", "BIN", 0x20, kTime, kDate, 58 - 9, 0x80000010));
+  triple.setVolSlot(
+      2, dosEntry("BIG", "BIN", 0x20, kTime, kDate, gaudiStart(kFatFirstSector), 0x80000010));
   triple.setVolSlot(3, dosEntry("HIGH", "BIN", 0x20, kTime, kDate, kVolStart, 0xFFFF0000));
   // d88fat takes the size as negative: whole clusters of the chain but the last, no tail.
   triple.fat.setEntry(1, dosEntry("NEG", "BIN", 0x20, kTime, kDate, kFatFirst, 0x80000000));
   triple.fat.setLink(50, kFatEndOfChain);
   triple.fat.setEntry(2, dosEntry("MINUS", "BIN", 0x20, kTime, kDate, 50, 0xFFFFFC00));
   // d88cpm: a record count with its top bit set, all sixteen blocks the same.
-  triple.setCpmEntry(
-      2, TripleDisk::cpmFile("MAX", "BIN", 0xFF, std::vector<std::uint8_t>(16, kCpmBlock)));
+  triple.setCpmEntry(2,
+                     TripleDisk::cpmFile("MAX", "BIN", kBlockMaxRecords,
+                                         std::vector<std::uint8_t>(kBlockEntryBlocks, kCpmBlock)));
 
   DiskOutcome vol = triple.volOutcome(triple.volFile());
-  vol.out += volLine("BIG.BIN", 58 - 9, 0x10) + volLine("HIGH.BIN", kVolStart, 0);
-  vol.files["BIG.BIN"] = stamped(triple.sector(58, 16));
+  vol.out +=
+      volLine("BIG.BIN", gaudiStart(kFatFirstSector), 0x10) + volLine("HIGH.BIN", kVolStart, 0);
+  vol.files["BIG.BIN"] = stamped(triple.sector(kFatFirstSector, 16));
   vol.files["HIGH.BIN"] = stamped({});
   DiskOutcome fat = triple.fatOutcome(triple.fatFile());
   fat.out += fatLine("NEG.BIN", INT32_MIN) + "\n" + fatLine("MINUS.BIN", -1024) + "\n";
   EXPECT_EQ(fatLine("NEG.BIN", INT32_MIN), "NEG.BIN      -2147483648 1991/05/12 23:59:58 A    ");
-  fat.files["NEG.BIN"] = stamped(triple.sector(58));
+  fat.files["NEG.BIN"] = stamped(triple.sector(kFatFirstSector));
   fat.files["MINUS.BIN"] = stamped({}); // its size is not 0, so it is stamped
   DiskOutcome cpm = triple.cpmOutcome(1, triple.cpmFile());
-  cpm.files["DISK01/MAX.BIN"] =
-      unstamped(repeated(triple.cpmFile(), 15) + prefix(triple.cpmFile(), 255 * 128 - 15 * 2048));
+  cpm.files["DISK01/MAX.BIN"] = unstamped(concat(
+      {repeated(triple.cpmFile(), 15),
+       slice(triple.cpmFile(), 0, kBlockMaxRecords * kBlockRecordBytes - 15 * kBlockBytes)}));
   return single(triple, triple.toD88(), vol, fat, cpm);
 }
 
@@ -778,7 +740,7 @@ HostileImage namesThatAreWritten(const std::vector<StoredName>& names,
   const TripleDisk triple = namedTriple(names);
   DiskOutcome vol, fat, cpm;
   vol.out = recognisedLine(triple.letter);
-  cpm.out = cpmExtracting(1);
+  cpm.out = cpmExtractingLine(1);
   cpm.folder = "DISK01";
   for (std::size_t i = 0; i < names.size(); ++i) {
     vol.out += volLine(listed[i], kVolStart, kFileSize);
@@ -826,10 +788,10 @@ HostileImage nameThatCannotBeCreated(const StoredName& bad, const std::string& l
   vol.fails = true;
   DiskOutcome fat;
   fat.out = fatLine(listed, kFileSize); // the line is never ended
-  fat.err = kFatCannotWrite;
+  fat.err = kFatCannotWriteLine;
   fat.endsRun = true;
   DiskOutcome cpm;
-  cpm.out = cpmExtracting(1);
+  cpm.out = cpmExtractingLine(1);
   cpm.err = cannotWriteLine("DISK01/" + listed);
   cpm.folder = "DISK01";
   cpm.files["DISK01/AFTER.BIN"] = unstamped(triple.cpmFile());
@@ -996,8 +958,8 @@ void expectRun(const HostileImage& image, const std::string& tool,
                const std::vector<std::string>& extra, const Expected& e) {
   SCOPED_TRACE(tool + (extra.empty() ? "" : " " + extra[0]));
   ToolWorkspace ws;
-  ASSERT_TRUE(writeBytesToFile(ws.image, image.bytes));
-  std::vector<std::string> args = {ws.image};
+  ASSERT_TRUE(ws.writeImageBytes(image.bytes));
+  std::vector<std::string> args = {kImageArg};
   args.insert(args.end(), extra.begin(), extra.end());
   RunOptions options;
   options.timeoutSeconds = timeLimitSeconds();
@@ -1015,17 +977,8 @@ void expectRun(const HostileImage& image, const std::string& tool,
   for (const auto& [path, folder] : e.items)
     listing += path + (folder ? "/\n" : "\n");
   EXPECT_EQ(treeListing(tree), listing) << result.command;
-  for (const auto& [path, file] : e.files) {
-    SCOPED_TRACE(path);
-    const auto item = tree.find(path);
-    if (item == tree.end()) continue; // reported by the listing
-    EXPECT_EQ(item->second.bytes.size(), file.bytes.size());
-    EXPECT_TRUE(item->second.bytes == toString(file.bytes))
-        << "starts " << hexDump(item->second.bytes.substr(0, 32));
-    if (file.mtime) {
-      EXPECT_EQ(item->second.mtime, *file.mtime);
-    }
-  }
+  for (const auto& [path, file] : e.files)
+    expectFile(tree, path, file.bytes, file.stamp);
 }
 
 // Lowers the soft limit on the size of files written, for this process and the tools it starts.
@@ -1091,7 +1044,7 @@ TEST(HostileImageTimeTest, DamagedTracksOnManyDisksEndWithinTheTimeLimit) {
     SCOPED_TRACE(tool);
     const ToolWorkspace ws(memoryFolder());
     ASSERT_TRUE(ws.writeImage(disks));
-    std::vector<std::string> args = {ws.image};
+    std::vector<std::string> args = {kImageArg};
     args.insert(args.end(), extra.begin(), extra.end());
     RunOptions options;
     options.timeoutSeconds = timeLimitSeconds();

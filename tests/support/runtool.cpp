@@ -184,8 +184,6 @@ std::string hexDump(const std::string& bytes) {
   return out;
 }
 
-std::string toString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 std::int64_t localStamp(const std::string& tz, int year, int month, int day, int hour, int minute,
                         int second) {
   const char* previous = std::getenv("TZ");

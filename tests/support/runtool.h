@@ -2,7 +2,9 @@
 //
 // runProgram starts the program in a folder of the test's choosing with TZ set, captures its
 // standard output and standard error as bytes and its exit status, and kills it after a time
-// limit. readTree lists a folder's files and folders with their bytes and times.
+// limit. readTree lists a folder's files and folders with their bytes and times. End-to-end tests
+// use these through ToolWorkspace (toolworkspace.h); the reader and host tests use TempDir and
+// readTree alone.
 #ifndef D88_TESTS_RUNTOOL_H
 #define D88_TESTS_RUNTOOL_H
 
@@ -10,8 +12,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include "d88builder.h"
 
 // A fresh folder under the system's temporary directory, removed with everything in it.
 class TempDir {
@@ -62,8 +62,6 @@ std::string treeListing(const std::map<std::string, TreeItem>& tree);
 
 // Bytes as hex, 16 to a line, for failure messages.
 std::string hexDump(const std::string& bytes);
-
-std::string toString(const Bytes& bytes);
 
 // The instant of a local date and time in the zone `tz` (a POSIX TZ string), as mktime gives it
 // with daylight saving left to the conversion.

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bytes.h"
 #include "d88builder.h"
 #include "sampleimages.h"
 

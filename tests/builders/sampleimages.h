@@ -1,5 +1,5 @@
 // The sample images the project ships, one per kind of volume the tools read, built from the
-// same builders the tests use. makesamples writes them; the fuzz seeds start from them.
+// volume builders the tests use. makesamples writes them; the fuzz seeds start from them.
 #ifndef D88_TESTS_SAMPLEIMAGES_H
 #define D88_TESTS_SAMPLEIMAGES_H
 

@@ -5,6 +5,12 @@
 // disk size or track table entry of any value, bytes after the disk). buildD88 lays the disks
 // out back to back: each disk's header, then its tracks in ascending track index, each track's
 // records in the order given.
+//
+//   disk header    0x2B0 bytes: name (16 bytes, 0x00), media type (0x1B), disk size (0x1C, 32
+//                  bits), track table (0x20: 164 entries of 32 bits, each the track's offset from
+//                  the start of the disk, 0 for none)
+//   sector record  a 16-byte header: C, H, R, N (0 to 3), sector count of the track (4, 16 bits),
+//                  data length (14, 16 bits); then the data
 #ifndef D88_TESTS_D88BUILDER_H
 #define D88_TESTS_D88BUILDER_H
 
@@ -14,7 +20,12 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
+#include "bytes.h"
+
+constexpr std::size_t kD88HeaderBytes = 0x2B0;
+constexpr std::size_t kD88TrackTableOffset = 0x20;
+constexpr int kD88TrackCount = 164;
+constexpr std::size_t kD88RecordHeaderBytes = 16;
 
 struct SectorRecord {
   std::uint8_t c = 0;
@@ -54,9 +65,13 @@ SectorRecord makeSector(int c, int h, int r, int n, int length, std::uint8_t fil
 // the data of sector r taken from `data` at (r - first) * 1024 (zero bytes past its end).
 D88Track makeTrack(int track, int first, int last, const Bytes& data = {});
 
+// A sector record as it stands in an image: its header with the sector count `count`, then its
+// data.
+Bytes recordBytes(const SectorRecord& record, std::uint16_t count);
+
 Bytes buildD88(const std::vector<D88Disk>& disks);
 
-// Writes `bytes` to `path`; false on failure.
-bool writeBytesToFile(const std::string& path, const Bytes& bytes);
+// The track table entry of track index `track` of the first disk of a built image.
+std::uint32_t trackTableEntry(const Bytes& image, int track);
 
 #endif
