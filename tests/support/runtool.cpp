@@ -218,6 +218,7 @@ std::string toolPath(const std::string& tool) {
   if (tool == "d88vol") return D88VOL_PATH;
   if (tool == "d88fat") return D88FAT_PATH;
   if (tool == "d88cpm") return D88CPM_PATH;
+  if (tool == "d88info") return D88INFO_PATH;
   return tool;
 }
 
