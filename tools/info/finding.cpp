@@ -33,7 +33,7 @@ constexpr CodeInfo kCodes[] = {
     {Code::LengthMismatch, "length-mismatch", Severity::Damage,
      "a data length that is not 128 << N", "dataLength", "nominal"},
     {Code::DuplicateId, "duplicate-id", Severity::Damage,
-     "two records with one ID: the later one is never read", nullptr, nullptr},
+     "two records with one ID: only the first is ever read", nullptr, nullptr},
     {Code::IdTrackMismatch, "id-track-mismatch", Severity::Damage,
      "an ID whose C or H differ from the track's", "c", "h"},
     {Code::BadStatus, "bad-status", Severity::Damage,

@@ -2,6 +2,7 @@
 // the reader walks them.
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "byteorder.h"
 #include "inspection.h"
@@ -9,6 +10,13 @@
 namespace {
 
 SectorRecordInfo records[D88Image::kMaxTrackRecords];
+// The IDs of the selected disk that more than one record of a track carries, by track.
+std::set<std::uint64_t> duplicates;
+
+std::uint64_t idKey(std::int32_t track, std::uint32_t c, std::uint32_t h, std::uint32_t r,
+                    std::uint32_t n) {
+  return static_cast<std::uint64_t>(track) << 32 | c << 24 | h << 16 | r << 8 | n;
+}
 
 // One finding per code and track, counting how often it stands there.
 class TrackFindings {
@@ -50,7 +58,14 @@ private:
 
 } // namespace
 
+bool hasDuplicateId(const SectorRead& read) {
+  return duplicates.count(idKey(
+             read.track, static_cast<std::uint32_t>(read.c), static_cast<std::uint32_t>(read.h),
+             static_cast<std::uint32_t>(read.r), static_cast<std::uint32_t>(read.n))) != 0;
+}
+
 void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& disk) {
+  duplicates.clear();
   std::size_t length = 0;
   while (length < D88Image::kNameLength && header[length] != 0)
     ++length;
@@ -90,7 +105,10 @@ void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& d
       const std::uint32_t id = static_cast<std::uint32_t>(record.c) << 24 |
                                static_cast<std::uint32_t>(record.h) << 16 |
                                static_cast<std::uint32_t>(record.r) << 8 | record.n;
-      if (!seen.emplace(id, record.position).second) found.add(Code::DuplicateId, record);
+      if (!seen.emplace(id, record.position).second) {
+        found.add(Code::DuplicateId, record);
+        duplicates.insert(idKey(t, record.c, record.h, record.r, record.n));
+      }
       if (record.c != t / 2 || record.h != t % 2)
         found.add(Code::IdTrackMismatch, record, record.c, record.h);
       if (record.status != 0) found.add(Code::BadStatus, record, record.status);

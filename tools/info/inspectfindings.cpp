@@ -10,6 +10,14 @@ void addOnce(std::vector<Finding>& findings, const Finding& finding) {
 
 void noteSectorFlags(const SectorRead& read, FileReport& file) {
   if (!read.found) return;
+  if (hasDuplicateId(read)) {
+    Finding finding;
+    finding.code = Code::DuplicateId;
+    finding.track = read.track;
+    finding.sector = read.r;
+    finding.record = read.record.position;
+    addOnce(file.findings, finding);
+  }
   if (read.record.status != 0) {
     Finding finding;
     finding.code = Code::FileBadStatus;

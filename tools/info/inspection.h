@@ -21,6 +21,9 @@ void resetBlockBuffers();
 
 // The disk's header facts and its tracks and records (the selected disk, `header` its 688 bytes).
 void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& disk);
+// True when the last disk inspectContainer walked has a later record with the read's ID on its
+// track: the read got the first, which may not be the sector's true data.
+bool hasDuplicateId(const SectorRead& read);
 
 // Each reads the selected disk as its tool does and, when the disk is of that kind, adds its
 // files and findings to `disk`.
