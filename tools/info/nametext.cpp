@@ -66,6 +66,19 @@ std::string displayName(const std::string& raw, Charset charset) {
   return out;
 }
 
+std::string displayPath(const std::string& path) {
+  std::string out;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isControl(byte)) {
+      appendEscaped(byte, out);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string utf8Name(const std::string& raw) {
   std::string out;
   eachCharacter(raw, [&](const unsigned char* bytes, int length) {

@@ -271,7 +271,7 @@ const char* toolOf(VolumeKind kind) {
 }
 
 void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out) {
-  const std::string path = displayName(report.path, charset);
+  const std::string path = displayPath(report.path);
   if (!report.opened) {
     std::fprintf(out, "%s: cannot be opened\n", path.c_str());
     return;
@@ -333,7 +333,7 @@ void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out)
 }
 
 void writeSummary(const ImageReport& report, Charset charset, std::FILE* out) {
-  const std::string path = displayName(report.path, charset);
+  const std::string path = displayPath(report.path);
   if (!report.opened) {
     std::fprintf(out, "%s: cannot be opened\n", path.c_str());
     return;
