@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "d88image.h"
 #include "hostfs.h"
@@ -38,6 +40,20 @@ ImageReport report;
 
 enum class Format { Text, Summary, Json };
 
+void writeReport(Format format, Charset charset) {
+  switch (format) {
+  case Format::Text:
+    writeTextReport(report, charset, stdout);
+    break;
+  case Format::Summary:
+    writeSummary(report, charset, stdout);
+    break;
+  case Format::Json:
+    writeJsonReport(report, stdout);
+    break;
+  }
+}
+
 int usageError(const char* what, const char* argument) {
   std::fprintf(stderr, "d88info: %s%s\n", what, argument);
   std::fputs(kUsage, stderr);
@@ -50,18 +66,17 @@ int usageError(const char* what, const char* argument) {
 int runInfo(int argc, char** argv) {
   prepareConsoleStreams();
   Format format = Format::Text;
-  int first = argc;
+  // Options may stand anywhere among the images, as with most commands; after "--" every
+  // argument is an image.
+  std::vector<const char*> images;
+  bool optionsEnd = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (std::strcmp(argument, "--") == 0) {
-      first = i + 1;
-      break;
-    }
-    if (argument[0] != '-' || argument[1] == '\0') {
-      first = i;
-      break;
-    }
-    if (std::strcmp(argument, "--json") == 0) {
+    if (optionsEnd || argument[0] != '-' || argument[1] == '\0') {
+      images.push_back(argument);
+    } else if (std::strcmp(argument, "--") == 0) {
+      optionsEnd = true;
+    } else if (std::strcmp(argument, "--json") == 0) {
       format = Format::Json;
     } else if (std::strcmp(argument, "-s") == 0 || std::strcmp(argument, "--summary") == 0) {
       format = Format::Summary;
@@ -76,28 +91,34 @@ int runInfo(int argc, char** argv) {
       return usageError("unknown option ", argument);
     }
   }
-  if (first >= argc) return usageError("no image given", "");
+  if (images.empty()) return usageError("no image given", "");
 
   const Charset charset = terminalCharset();
+  if ((format == Format::Json || charset == Charset::Utf8) && !readyShiftJisDecoder()) {
+    std::fputs("d88info: cannot decode Shift-JIS names: the host has no CP932 converter\n",
+               stderr);
+    return 1;
+  }
   image.useWindow(window, kWindowSize);
   bool failed = false;
   bool damaged = false;
-  for (int i = first; i < argc; ++i) {
-    inspectImage(image, argv[i], report);
-    switch (format) {
-    case Format::Text:
-      writeTextReport(report, charset, stdout);
-      break;
-    case Format::Summary:
-      writeSummary(report, charset, stdout);
-      break;
-    case Format::Json:
-      writeJsonReport(report, stdout);
-      break;
+  for (const char* path : images) {
+    // The report is held in memory whole; should the host refuse it the memory, this image's
+    // report is lost, said so, and the next image goes on.
+    try {
+      inspectImage(image, path, report);
+      writeReport(format, charset);
+    } catch (const std::bad_alloc&) {
+      report = ImageReport();
+      (void)image.open(nullptr);
+      std::fflush(stdout);
+      std::fprintf(stderr, "d88info: out of memory for %s\n", path);
+      failed = true;
+      continue;
     }
     if (!report.opened || report.readFailed) {
       std::fflush(stdout);
-      std::fprintf(stderr, "d88info: cannot %s %s\n", report.opened ? "read" : "open", argv[i]);
+      std::fprintf(stderr, "d88info: cannot %s %s\n", report.opened ? "read" : "open", path);
       failed = true;
     } else if (isDamaged(report)) {
       damaged = true;

@@ -105,6 +105,12 @@ void inspectImage(D88Image& image, const char* path, ImageReport& report) {
   if (!report.opened) return;
   report.size = image.imageSize();
   report.diskCount = image.diskCount();
+  if (report.size < 0) {
+    // Without the file's size, neither its end nor what lies past it can be told.
+    report.readFailed = true;
+    (void)image.open(nullptr);
+    return;
+  }
   resetFatBuffers();
   resetBlockBuffers();
   if (!image.readFailed()) inspectChain(image, report);

@@ -8,7 +8,7 @@
 
 // Opens `path` with `image` (closing whatever it had open), inspects it whole and closes it.
 // The report says whether the image could be opened, and whether the system failed to read it
-// (the report then holds what was read before).
+// or to tell its size (the report then holds what was read before).
 void inspectImage(D88Image& image, const char* path, ImageReport& report);
 
 #endif

@@ -51,12 +51,13 @@ std::string displayName(const std::string& raw, Charset charset) {
           appendEscaped(bytes[k], out);
       }
     } else if (charset == Charset::ShiftJis) {
-      std::string decoded;
-      if (decodeShiftJisCharacter(bytes, length, decoded)) {
+      // The terminal decodes: a lead byte with its trail byte, or a half-width katakana, passes
+      // as it is; a byte that cannot start a character is escaped.
+      const bool character = length == 2 || (bytes[0] >= 0xA1 && bytes[0] <= 0xDF);
+      if (character) {
         out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
       } else {
-        for (int k = 0; k < length; ++k)
-          appendEscaped(bytes[k], out);
+        appendEscaped(bytes[0], out);
       }
     } else {
       for (int k = 0; k < length; ++k)

@@ -30,8 +30,14 @@ std::string utf8Name(const std::string& raw);
 // `raw` as lower-case hexadecimal, two digits a byte.
 std::string hexBytes(const std::string& raw);
 
+// Readies the host's Shift-JIS decoder (the C library's iconv with "CP932" on POSIX hosts);
+// false when the host has none, and then names cannot be decoded: a program that must decode
+// them says so rather than show every character as undecodable. One implementation per host
+// family, as is the next.
+bool readyShiftJisDecoder();
+
 // Decodes one character of `length` bytes (1 or 2) of Shift-JIS into UTF-8, appended to `out`;
-// false when it does not decode. One implementation per host family.
+// false when it does not decode.
 bool decodeShiftJisCharacter(const unsigned char* bytes, int length, std::string& out);
 
 #endif

@@ -20,9 +20,19 @@ Charset terminalCharset() {
   return Charset::Ascii;
 }
 
+namespace {
+
+iconv_t converter = reinterpret_cast<iconv_t>(-1);
+
+} // namespace
+
+bool readyShiftJisDecoder() {
+  if (converter == reinterpret_cast<iconv_t>(-1)) converter = iconv_open("UTF-8", "CP932");
+  return converter != reinterpret_cast<iconv_t>(-1);
+}
+
 bool decodeShiftJisCharacter(const unsigned char* bytes, int length, std::string& out) {
-  static iconv_t converter = iconv_open("UTF-8", "CP932");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  if (!readyShiftJisDecoder()) return false;
   (void)iconv(converter, nullptr, nullptr, nullptr, nullptr);
   char in[2];
   std::memcpy(in, bytes, static_cast<std::size_t>(length));

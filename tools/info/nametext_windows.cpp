@@ -12,6 +12,8 @@ constexpr unsigned kShiftJisCodePage = 932;
 
 Charset terminalCharset() { return Charset::ShiftJis; }
 
+bool readyShiftJisDecoder() { return IsValidCodePage(kShiftJisCodePage) != 0; }
+
 bool decodeShiftJisCharacter(const unsigned char* bytes, int length, std::string& out) {
   wchar_t wide[2];
   const int units = MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS,
