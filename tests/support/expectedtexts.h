@@ -13,6 +13,10 @@
 
 // ファイルをオープンできません\n
 extern const char kCannotOpenLine[];
+// ファイルを読み込めません\n (the system failed to read or seek the image; the run ends)
+extern const char kCannotReadLine[];
+// 標準出力に書き込めません\n (standard output could not be written out; the status is 1)
+extern const char kCannotWriteOutputLine[];
 
 // ---- d88vol and d88fat: the walker's lines ----
 
@@ -20,6 +24,8 @@ extern const char kCannotOpenLine[];
 std::string diskHeader(const std::string& diskName, const std::string& folder);
 // フォルダ %s に移動できません.\n
 std::string cannotEnterLine(const std::string& folder);
+// フォルダ .. に移動できません.\n (the step back after a disk failed; the run ends)
+extern const char kCannotLeaveLine[];
 // The usage text of d88vol and of d88fat, naming the program as typed.
 std::string volUsage(const std::string& program);
 std::string fatUsage(const std::string& program);

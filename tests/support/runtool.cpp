@@ -118,6 +118,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     }
     environment.push_back("WINEDEBUG=-all");
   }
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
   for (std::string& item : environment)
     envp.push_back(item.data());
@@ -126,8 +127,13 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   if (wrapped) argvStrings.insert(argvStrings.begin(), wrapper);
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   result.command = "cd " + quoted(workingDirectory) + " && TZ=" + quoted(options.tz);
+  for (const std::string& variable : options.environment) {
+    const std::size_t equals = variable.find('=');
+    result.command += " " + variable.substr(0, equals + 1) + quoted(variable.substr(equals + 1));
+  }
   for (const std::string& arg : argvStrings)
     result.command += " " + quoted(arg);
+  if (!options.outputPath.empty()) result.command += " > " + quoted(options.outputPath);
   std::vector<char*> argv;
   for (std::string& item : argvStrings)
     argv.push_back(item.data());
@@ -136,9 +142,11 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err =
-        options.mergeOutput ? out : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string& outTarget = options.outputPath.empty() ? outPath : options.outputPath;
+    const int out = ::open(outTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = options.mergeOutput && options.outputPath.empty()
+                        ? out
+                        : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || ::chdir(workingDirectory.c_str()) != 0) ::_exit(125);
     ::dup2(out, 1);
     ::dup2(err, 2);
@@ -155,8 +163,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     result.killed = true;
     result.status = 128 + WTERMSIG(status);
   }
-  result.out = readWholeFile(outPath);
-  if (!options.mergeOutput) result.err = readWholeFile(errPath);
+  if (options.outputPath.empty()) result.out = readWholeFile(outPath);
+  if (!options.mergeOutput || !options.outputPath.empty()) result.err = readWholeFile(errPath);
   return result;
 }
 

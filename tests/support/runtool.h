@@ -34,6 +34,12 @@ struct RunOptions {
   std::string tz = "UTC0";  // POSIX TZ string, so no test depends on tzdata
   int timeoutSeconds = 120; // the program is killed after this
   bool mergeOutput = false; // standard error into the same capture as standard output
+  // Variables the program gets beside TZ, PATH and LC_ALL, as "NAME=value".
+  std::vector<std::string> environment;
+  // When set, standard output goes to this file or device (such as /dev/full) instead of the
+  // capture: RunResult.out stays empty, and standard error is captured apart even with
+  // mergeOutput.
+  std::string outputPath;
 };
 
 struct RunResult {
