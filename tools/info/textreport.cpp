@@ -205,9 +205,14 @@ void writeFiles(const DiskReport& disk, VolumeKind kind, Charset charset, std::F
     if (!any) std::fprintf(out, "  %s files, as %s writes them:\n", kindName(kind), toolOf(kind));
     any = true;
     const std::string name = displayName(file.storedName, charset);
-    std::fprintf(out, "    %s/%s  %" PRId64 " bytes", file.folder.c_str(),
-                 displayName(file.hostName, charset).c_str(), file.size);
-    if (file.hostName != file.storedName) std::fprintf(out, " (stored as %s)", name.c_str());
+    // A file is shown where the tool writes it; an entry it only lists, by its stored name.
+    if (file.extracted) {
+      std::fprintf(out, "    %s/%s  %" PRId64 " bytes", file.folder.c_str(),
+                   displayName(file.hostName, charset).c_str(), file.size);
+      if (file.hostName != file.storedName) std::fprintf(out, " (stored as %s)", name.c_str());
+    } else {
+      std::fprintf(out, "    %s  %" PRId64 " bytes", name.c_str(), file.size);
+    }
     if (file.dated) {
       std::fprintf(out, "  %04d/%02d/%02d %02d:%02d:%02d", file.when.year, file.when.month,
                    file.when.day, file.when.hour, file.when.minute, file.when.second);
