@@ -6,6 +6,9 @@ constexpr std::size_t kNameBytes = 16;
 constexpr std::size_t kMediaTypeOffset = 0x1B;
 constexpr std::size_t kDiskSizeOffset = 0x1C;
 constexpr std::size_t kCountOffset = 4;
+constexpr std::size_t kDensityOffset = 6;
+constexpr std::size_t kDeletedOffset = 7;
+constexpr std::size_t kStatusOffset = 8;
 constexpr std::size_t kDataLengthOffset = 14;
 constexpr int kSectorBytes = 1024;
 constexpr int kSizeCode = 3; // 128 << 3 = 1024 bytes
@@ -55,6 +58,9 @@ Bytes recordBytes(const SectorRecord& record, std::uint16_t count) {
   out[2] = record.r;
   out[3] = record.n;
   put16(out, kCountOffset, count);
+  out[kDensityOffset] = record.density;
+  out[kDeletedOffset] = record.deleted;
+  out[kStatusOffset] = record.status;
   put16(out, kDataLengthOffset,
         record.dataLength.value_or(static_cast<std::uint16_t>(record.data.size())));
   out.insert(out.end(), record.data.begin(), record.data.end());

@@ -10,7 +10,8 @@
 //                  bits), track table (0x20: 164 entries of 32 bits, each the track's offset from
 //                  the start of the disk, 0 for none)
 //   sector record  a 16-byte header: C, H, R, N (0 to 3), sector count of the track (4, 16 bits),
-//                  data length (14, 16 bits); then the data
+//                  density (6), deleted-data mark (7), status (8), data length (14, 16 bits);
+//                  then the data
 #ifndef D88_TESTS_D88BUILDER_H
 #define D88_TESTS_D88BUILDER_H
 
@@ -37,6 +38,9 @@ struct SectorRecord {
   std::optional<std::uint16_t> count;
   // Data length stored in the record; unset: data.size(). Only data.size() bytes follow it.
   std::optional<std::uint16_t> dataLength;
+  std::uint8_t density = 0; // density flag (byte 6)
+  std::uint8_t deleted = 0; // deleted-data mark (byte 7); 0 for normal data
+  std::uint8_t status = 0;  // controller status (byte 8); 0 for a sector read without error
 };
 
 struct D88Track {
