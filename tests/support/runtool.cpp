@@ -103,7 +103,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   const std::string outPath = capture / "stdout";
   const std::string errPath = capture / "stderr";
 
-  std::vector<std::string> environment = {"TZ=" + options.tz, "PATH=/usr/bin:/bin", "LC_ALL=C"};
+  std::vector<std::string> environment = {"TZ=" + options.tz, "PATH=/usr/bin:/bin",
+                                          "LC_ALL=" + options.locale};
   const char* wrapper = std::getenv("D88_TOOL_WRAPPER");
   const bool wrapped = wrapper != nullptr && *wrapper != '\0';
   if (wrapped) {
@@ -125,9 +126,11 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   std::vector<std::string> argvStrings = {program};
   if (wrapped) argvStrings.insert(argvStrings.begin(), wrapper);
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-  result.command = "cd " + quoted(workingDirectory) + " && TZ=" + quoted(options.tz);
+  result.command = "cd " + quoted(workingDirectory) + " && TZ=" + quoted(options.tz) +
+                   " LC_ALL=" + quoted(environment[2].substr(std::strlen("LC_ALL=")));
   for (const std::string& arg : argvStrings)
     result.command += " " + quoted(arg);
+  if (!options.standardOutput.empty()) result.command += " > " + quoted(options.standardOutput);
   std::vector<char*> argv;
   for (std::string& item : argvStrings)
     argv.push_back(item.data());
@@ -136,7 +139,9 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = options.standardOutput.empty()
+                        ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                        : ::open(options.standardOutput.c_str(), O_WRONLY);
     const int err =
         options.mergeOutput ? out : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || ::chdir(workingDirectory.c_str()) != 0) ::_exit(125);
