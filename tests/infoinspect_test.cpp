@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,22 +63,6 @@ Findings texts(const std::vector<Finding>& findings) {
 }
 
 // ---- Changing a built disk ----
-
-SectorRecord& sectorOf(D88Disk& disk, int track, int r) {
-  for (SectorRecord& record : disk.tracks.at(track).records) {
-    if (record.r == r) return record;
-  }
-  std::fprintf(stderr, "no sector %d on track %d\n", r, track);
-  std::abort();
-}
-
-// Leaves sector `r` out of its track; the other records state the smaller count.
-void dropSector(D88Disk& disk, int track, int r) {
-  std::vector<SectorRecord>& records = disk.tracks.at(track).records;
-  records.erase(std::remove_if(records.begin(), records.end(),
-                               [r](const SectorRecord& record) { return record.r == r; }),
-                records.end());
-}
 
 template <typename Change> D88Disk changed(D88Disk disk, Change change) {
   change(disk);

@@ -75,6 +75,13 @@ Bytes recordBytes(const SectorRecord& record, std::uint16_t count);
 
 Bytes buildD88(const std::vector<D88Disk>& disks);
 
+// The record of sector `r` on track index `track`, to damage it in place; aborts when there is
+// none (a fault of the fixture).
+SectorRecord& sectorOf(D88Disk& disk, int track, int r);
+// Leaves every record of sector `r` out of track index `track`; the track's other records state
+// the smaller count.
+void dropSector(D88Disk& disk, int track, int r);
+
 // The track table entry of track index `track` of the first disk of a built image.
 std::uint32_t trackTableEntry(const Bytes& image, int track);
 
