@@ -1435,7 +1435,7 @@ TEST(D88ImageRunLogTest, ListsEachSectorUpToTheOneThatStoppedTheRun) {
   D88Disk disk;
   for (int t : {0, 1, 2, 3, 5})
     disk.tracks[t] = idTrack(t, 1, 4);
-  disk.tracks[2].records.erase(disk.tracks[2].records.begin() + 2);
+  dropSector(disk, 2, 3);
   disk.tracks[3].records[1].data.resize(600);
   TempDir dir;
   D88Image image;

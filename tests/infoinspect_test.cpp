@@ -136,10 +136,6 @@ void runCases(const std::vector<InspectCase>& cases) {
   }
 }
 
-} // namespace
-
-namespace {
-
 // ---- The codes ----
 
 TEST(InfoFindingTest, EveryCodeHasItsDocumentedNameAndSeverity) {
@@ -210,6 +206,13 @@ D88Disk headerOnly(const std::string& name, std::optional<std::uint32_t> size = 
   return disk;
 }
 
+// `count` disks of their header alone, then one that states a size of 0.
+Bytes disksThenSizeZero(int count) {
+  std::vector<D88Disk> disks(static_cast<std::size_t>(count), headerOnly("D"));
+  disks.push_back(headerOnly("Z", 0));
+  return buildD88(disks);
+}
+
 TEST(InfoImageTest, TellsWhatTheChainOfDisksLeavesOut) {
   const Bytes one = buildD88({headerOnly("ONE")});
   const std::int64_t header = static_cast<std::int64_t>(one.size()); // 688
@@ -252,17 +255,13 @@ TEST(InfoImageTest, TellsWhatTheChainOfDisksLeavesOut) {
        {},
        {}},
       {"a 65th disk of size 0 repeats without end",
-       buildD88([] {
-         std::vector<D88Disk> disks(64, headerOnly("D"));
-         disks.push_back(headerOnly("Z", 0));
-         return disks;
-       }()),
+       disksThenSizeZero(64),
        64,
        {"disks-beyond-64 (1, 1)"},
        {},
        {}},
       {"a second disk of size 0 is read again up to the 64th",
-       buildD88({headerOnly("A"), headerOnly("Z", 0)}),
+       disksThenSizeZero(1),
        64,
        {"disks-beyond-64 (1, 1)"},
        {{1, {"disk-size-zero (62, 0)"}}},
@@ -273,11 +272,7 @@ TEST(InfoImageTest, TellsWhatTheChainOfDisksLeavesOut) {
          return repeats;
        }()},
       {"a 64th disk of size 0 is read once",
-       buildD88([] {
-         std::vector<D88Disk> disks(63, headerOnly("D"));
-         disks.push_back(headerOnly("Z", 0));
-         return disks;
-       }()),
+       disksThenSizeZero(63),
        64,
        {"disks-beyond-64 (1, 1)"},
        {},
@@ -359,10 +354,6 @@ TEST(InfoImageTest, AnImageThatCannotBeOpenedOrRead) {
   EXPECT_TRUE(!report.opened || report.readFailed);
   EXPECT_TRUE(report.disks.empty());
 }
-
-} // namespace
-
-namespace {
 
 // ---- The disk as a container ----
 
@@ -531,10 +522,6 @@ TEST(InfoContainerTest, TellsTheDisksHeaderFactsAndSectorsBySize) {
   EXPECT_EQ(two.tracksPresent, 0);
 }
 
-} // namespace
-
-namespace {
-
 // ---- Which kinds of volume a disk fits ----
 
 // A boot sector of a standard FAT12 volume of 1024-byte sectors, eight to a track, two heads
@@ -643,10 +630,6 @@ TEST(InfoKindTest, NamesEveryKindTheDiskFits) {
     }
   }
 }
-
-} // namespace
-
-namespace {
 
 // ---- GAUDI volumes ----
 
@@ -765,6 +748,14 @@ TEST(InfoGaudiTest, FindsWhatD88volWouldWriteWrong) {
        {changed(gaudiAcross(), [](D88Disk& d) { d.tracks.erase(2); })},
        {{0, 1, {"sector-missing@2/1 (1024, 0)"}, true}},
        {{0, {"sector-missing@2/1 (0, 0)"}}}},
+      {"a track whose entry lies beyond the disk counts as absent",
+       {changed(gaudiAcross(), [](D88Disk& d) { d.trackEntryOverride[2] = 0x7FFFFFF0; })},
+       {{0, 1, {"sector-missing@2/1 (1024, 0)"}, true}},
+       {{0, {"track-beyond-disk@2 (2147483632, 0)", "sector-missing@2/1 (0, 0)"}}}},
+      {"the same with an entry of 2^31",
+       {changed(gaudiAcross(), [](D88Disk& d) { d.trackEntryOverride[2] = 0x80000000u; })},
+       {{0, 1, {"sector-missing@2/1 (1024, 0)"}, true}},
+       {{0, {"track-beyond-disk@2 (2147483648, 0)", "sector-missing@2/1 (0, 0)"}}}},
       {"a record shorter than asked: zeros from its first byte, as d88vol writes",
        {changed(gaudiGame(), [](D88Disk& d) { sectorOf(d, 1, 6).data.resize(500); })},
        {{0, 1, {"sector-missing@1/6 (1024, 0)"}, true}},
@@ -831,10 +822,6 @@ TEST(InfoGaudiTest, FindsWhatD88volWouldWriteWrong) {
        {{0, {"directory-short (2048, 0)", "sector-missing@1/3 (1, 0)"}}}},
   });
 }
-
-} // namespace
-
-namespace {
 
 // ---- FAT12 volumes ----
 
@@ -1065,10 +1052,6 @@ TEST(InfoFatTest, FollowsWhatEarlierDisksLeftInTheBuffers) {
        {{1, {"directory-short (0, 1)", "sector-missing@1/6 (1, 0)"}}}},
   });
 }
-
-} // namespace
-
-namespace {
 
 // ---- Block volumes ----
 

@@ -143,10 +143,6 @@ TEST(InfoToolTest, ArgumentsAfterDoubleDashAreImages) {
   EXPECT_EQ(workspaceState(ws), before) << result.command;
 }
 
-} // namespace
-
-namespace {
-
 // ---- Several images, and the exit status ----
 
 // A GAUDI disk with README.TXT in slot 1 (30 bytes on track 1, sector 5) and GAME.COM in slot 2
@@ -268,10 +264,6 @@ TEST(InfoToolTest, EveryImageIsReportedWhenSomeCannotBeRead) {
   }
 }
 
-} // namespace
-
-namespace {
-
 // ---- The text report and the summary ----
 
 TEST(InfoTextTest, ReportsTheImageDiskByDisk) {
@@ -332,10 +324,6 @@ TEST(InfoTextTest, ReportsTheImageDiskByDisk) {
   EXPECT_EQ(result.status, 2) << result.command;
 }
 
-} // namespace
-
-namespace {
-
 TEST(InfoTextTest, SummaryGivesOneLinePerDisk) {
   BlockDisk block;
   block.setEntry(0, volumeEntry('1'));
@@ -363,10 +351,6 @@ TEST(InfoTextTest, SummaryGivesOneLinePerDisk) {
   EXPECT_EQ(result.err, "") << result.command;
   EXPECT_EQ(result.status, 2) << result.command;
 }
-
-} // namespace
-
-namespace {
 
 // ---- The JSON report ----
 
@@ -640,10 +624,6 @@ void checkImageObject(const Json& image, std::set<int>& seen) {
   }
 }
 
-} // namespace
-
-namespace {
-
 D88Disk headerOnly(const std::string& name, std::optional<std::uint32_t> size = std::nullopt) {
   D88Disk disk;
   disk.name = name;
@@ -798,10 +778,6 @@ TEST(InfoJsonTest, EveryObjectFollowsTheDocumentedSchema) {
   EXPECT_EQ(seen.count(-1), 0u);
 }
 
-} // namespace
-
-namespace {
-
 // One JSON object as its text: parsed and dumped again, so that key order counts and spacing
 // does not.
 std::string canonical(const std::string& text) { return Json::parse(text).dump(); }
@@ -909,10 +885,6 @@ TEST(InfoJsonTest, GivesTheValuesOfEachFinding) {
   EXPECT_EQ(lines[1]["disks"][2]["repeatOf"], 1);
   EXPECT_EQ(lines[1]["disks"][1]["repeatOf"], nullptr);
 }
-
-} // namespace
-
-namespace {
 
 // ---- Names ----
 
