@@ -18,6 +18,7 @@
 #include "finding.h"
 #include "gaudidisk.h"
 #include "imagereport.h"
+#include "jsonreport.h"
 #include "runtool.h"
 
 namespace {
@@ -1229,6 +1230,56 @@ TEST(InfoBlockTest, FindsWhatD88cpmWouldWriteWrong) {
        {},
        {{0, {"directory-short (2048, 0)", "sector-missing@2/3 (1, 0)"}}}},
   });
+}
+
+// ---- The read-ahead window d88info lends the reader ----
+
+// The report as its JSON text.
+std::string jsonText(const ImageReport& report) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) return "no temporary file";
+  writeJsonReport(report, file);
+  std::string text;
+  std::rewind(file);
+  for (int c; (c = std::fgetc(file)) != EOF;)
+    text += static_cast<char>(c);
+  std::fclose(file);
+  return text;
+}
+
+TEST(InfoWindowTest, ALentWindowChangesNoReport) {
+  FatDisk fat = fatVolume({{0, "A", "DAT", {20}, 100}, {1, "B", "DAT", {681, 682}, 2000}}, 88);
+  const D88Disk whole = fat.toD88("FAT");
+  const D88Disk lacking = changed(whole, [](D88Disk& d) {
+    dropSector(d, 1, 3);
+    dropSector(d, 3, 6);
+  });
+  const struct {
+    const char* what;
+    std::vector<D88Disk> disks;
+  } cases[] = {
+      {"FAT12 disks larger than the stream's own window, the second lacking sectors",
+       {whole, lacking}},
+      {"a GAUDI disk lacking a sector, then a block volume",
+       {changed(gaudiGame(), [](D88Disk& d) { dropSector(d, 1, 6); }),
+        blockVolume([](BlockDisk& d) { d.setEntry(1, blockFile("B", 16, {5})); })}},
+  };
+  static std::uint8_t window[4 << 20];
+  static D88Image plain;
+  static D88Image lent;
+  lent.useWindow(window, sizeof window);
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    TempDir dir;
+    const std::string path = dir / "image.d88";
+    ASSERT_TRUE(writeBytesToFile(path, buildD88(test.disks)));
+    ImageReport expected;
+    inspectImage(plain, path.c_str(), expected);
+    ImageReport report;
+    inspectImage(lent, path.c_str(), report);
+    EXPECT_EQ(jsonText(report), jsonText(expected));
+    EXPECT_TRUE(isDamaged(report));
+  }
 }
 
 } // namespace
