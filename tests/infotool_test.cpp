@@ -1010,6 +1010,34 @@ TEST(InfoNameTest, JsonGivesUtf8TextAndTheRawBytes) {
   }
 }
 
+TEST(InfoNameTest, TheHostDecidesWhichNamesItRefusesAndWhichAreOne) {
+  // Windows refuses device names, files names without regard to the case of ASCII letters, and
+  // turns "\\" into "_"; POSIX hosts do none of this.
+  GaudiDisk gaudi('A', 4);
+  const char* const names[] = {"CON", "a", "A", "A\\B"};
+  for (int k = 0; k < 4; ++k)
+    gaudi.setSlot(k + 1, dosEntry(names[k], "TXT", 0x20, 0, 0, gaudiStart(12), 10));
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({gaudi.toD88("NAMES")}));
+  const RunResult result = runInfo(ws, {"--json", kImage});
+  const bool windows = toolsRunWrapped();
+  EXPECT_EQ(result.status, windows ? 2 : 0) << result.command;
+  const std::vector<Json> lines = jsonLines(result.out);
+  ASSERT_EQ(lines.size(), 1u) << result.out;
+  const Json& files = lines[0]["disks"][0]["files"];
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(files[0]["findings"].dump(),
+            windows ? canonical(R"([{"code":"name-refused","severity":"damage","count":1}])")
+                    : "[]");
+  EXPECT_EQ(files[1]["findings"].dump(),
+            windows ? canonical(R"([{"code":"replaced","severity":"note","count":1,"byDisk":0,
+                                     "byEntry":3}])")
+                    : "[]");
+  EXPECT_EQ(files[2]["findings"].dump(), "[]");
+  EXPECT_EQ(files[3]["name"]["text"], "A\\B.TXT");
+  EXPECT_EQ(files[3]["hostName"]["text"], windows ? "A_B.TXT" : "A\\B.TXT");
+}
+
 TEST(InfoNameTest, JsonPathsThatAreNotUtf8AreReplaced) {
   if (toolsRunWrapped()) GTEST_SKIP() << "argument bytes reach a Windows program converted";
   ToolWorkspace ws;
