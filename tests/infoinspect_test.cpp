@@ -654,6 +654,17 @@ const FileReport* fileAt(const ImageReport& report, int disk, int entry) {
   return nullptr;
 }
 
+// A file the report holds, of this kind, folder, stored and host name, and size.
+void expectNamed(const FileReport* file, VolumeKind kind, const char* folder, const char* stored,
+                 const char* host, std::int64_t size) {
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->kind, kind);
+  EXPECT_EQ(file->folder, folder);
+  EXPECT_EQ(file->storedName, stored);
+  EXPECT_EQ(file->hostName, host);
+  EXPECT_EQ(file->size, size);
+}
+
 std::string dateText(const FileReport& file) {
   char text[40];
   std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", file.when.year, file.when.month,
@@ -699,12 +710,8 @@ TEST(InfoGaudiTest, ReadsEachEntryAsTheToolDoes) {
   for (const auto& expected : files) {
     SCOPED_TRACE(expected.stored);
     const FileReport* file = fileAt(report, 0, expected.slot);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->kind, VolumeKind::Gaudi);
-    EXPECT_EQ(file->storedName, expected.stored);
-    EXPECT_EQ(file->hostName, expected.host);
-    EXPECT_EQ(file->folder, "000");
-    EXPECT_EQ(file->size, expected.size);
+    ASSERT_NO_FATAL_FAILURE(
+        expectNamed(file, VolumeKind::Gaudi, "000", expected.stored, expected.host, expected.size));
     EXPECT_TRUE(file->dated);
     EXPECT_EQ(dateText(*file), expected.date);
     EXPECT_EQ(file->attr, expected.attr);
@@ -902,12 +909,8 @@ TEST(InfoFatTest, ReadsEachEntryAndItsChainAsTheToolDoes) {
   for (const auto& expected : files) {
     SCOPED_TRACE(expected.stored);
     const FileReport* file = fileAt(report, 0, expected.entry);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->kind, VolumeKind::Fat);
-    EXPECT_EQ(file->storedName, expected.stored);
-    EXPECT_EQ(file->hostName, expected.host);
-    EXPECT_EQ(file->folder, "000");
-    EXPECT_EQ(file->size, expected.size);
+    ASSERT_NO_FATAL_FAILURE(
+        expectNamed(file, VolumeKind::Fat, "000", expected.stored, expected.host, expected.size));
     EXPECT_TRUE(file->dated);
     EXPECT_EQ(dateText(*file), "1992/03/01 14:02:10");
     EXPECT_EQ(file->attr, expected.attr);
@@ -1121,12 +1124,8 @@ TEST(InfoBlockTest, ReadsEachEntryAsTheToolDoes) {
   for (const auto& expected : files) {
     SCOPED_TRACE(expected.stored);
     const FileReport* file = fileAt(report, 0, expected.entry);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->kind, VolumeKind::Block);
-    EXPECT_EQ(file->storedName, expected.stored);
-    EXPECT_EQ(file->hostName, expected.host);
-    EXPECT_EQ(file->folder, "DISK01");
-    EXPECT_EQ(file->size, expected.size);
+    ASSERT_NO_FATAL_FAILURE(expectNamed(file, VolumeKind::Block, "DISK01", expected.stored,
+                                        expected.host, expected.size));
     EXPECT_FALSE(file->dated);
     EXPECT_TRUE(file->extracted);
     EXPECT_EQ(file->blocks, expected.blocks);
