@@ -1060,6 +1060,817 @@ TEST(D88ImageLargeValueTest, DiskSizeOf2To31OrMoreBoundsNoTrack) {
   }
 }
 
+// --- What a report reads: the walk's records, the reads' logs, the layout of the file ---------
+
+// Every field of a record, so that a failing comparison shows them all.
+std::string describe(const SectorRecordInfo& record) {
+  char text[192];
+  std::snprintf(text, sizeof text,
+                "C %u H %u R %u N %u, count %u, density 0x%02X, deleted 0x%02X, status 0x%02X, "
+                "length %u, header at %lld, position %d",
+                unsigned{record.c}, unsigned{record.h}, unsigned{record.r}, unsigned{record.n},
+                unsigned{record.count}, unsigned{record.density}, unsigned{record.deleted},
+                unsigned{record.status}, unsigned{record.dataLength},
+                static_cast<long long>(record.offset), record.position);
+  return text;
+}
+
+// The record as the walk meets it: the fields `record` was built with, the count it states, the
+// file offset of its header and its position in the walk.
+SectorRecordInfo walked(const SectorRecord& record, std::uint16_t count, std::int64_t offset,
+                        std::int32_t position) {
+  SectorRecordInfo info{};
+  info.c = record.c;
+  info.h = record.h;
+  info.r = record.r;
+  info.n = record.n;
+  info.count = count;
+  info.density = record.density;
+  info.deleted = record.deleted;
+  info.status = record.status;
+  info.dataLength = record.dataLength.value_or(static_cast<std::uint16_t>(record.data.size()));
+  info.offset = offset;
+  info.position = position;
+  return info;
+}
+
+SectorRecord flagged(SectorRecord record, std::uint8_t density, std::uint8_t deleted,
+                     std::uint8_t status) {
+  record.density = density;
+  record.deleted = deleted;
+  record.status = status;
+  return record;
+}
+
+// Records R 1, 2, ... of 64 bytes on track 0, each stating its count from `counts`.
+std::vector<SectorRecord> countedRecords(const std::vector<std::uint16_t>& counts) {
+  std::vector<SectorRecord> records;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const int r = static_cast<int>(i) + 1;
+    records.push_back(
+        withCount(makeSector(0, 0, r, 3, 64, static_cast<std::uint8_t>(r)), counts[i]));
+  }
+  return records;
+}
+
+// Room for `room` records and a guard after them, every byte the canary.
+class GuardedRecords {
+public:
+  explicit GuardedRecords(std::int32_t room)
+      : length(room < 0 ? 0 : static_cast<std::size_t>(room)), records(length + 8) {
+    std::memset(static_cast<void*>(records.data()), kCanary, records.size() * sizeof records[0]);
+  }
+  SectorRecordInfo* data() { return records.data(); }
+  const SectorRecordInfo& operator[](std::size_t k) const { return records[k]; }
+  // True when no byte of the guard changed.
+  bool guardIntact() const {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(records.data() + length);
+    return std::all_of(bytes, bytes + 8 * sizeof records[0],
+                       [](std::uint8_t byte) { return byte == kCanary; });
+  }
+
+private:
+  std::size_t length;
+  std::vector<SectorRecordInfo> records;
+};
+
+const char* endName(TrackEnd end) {
+  switch (end) {
+  case TrackEnd::Refused:
+    return "Refused";
+  case TrackEnd::LastByCount:
+    return "LastByCount";
+  case TrackEnd::ZeroCount:
+    return "ZeroCount";
+  case TrackEnd::RecordLimit:
+    return "RecordLimit";
+  case TrackEnd::EndOfFile:
+    return "EndOfFile";
+  case TrackEnd::Listed:
+    return "Listed";
+  }
+  return "?";
+}
+
+TEST(D88ImageRecordsTest, ListsEachRecordAsTheWalkMeetsIt) {
+  // Track 5 of the second disk: records out of sector order, one with an ID of another track,
+  // a data length that is not the nominal one, a record of no data, a duplicate ID, and the
+  // three flag bytes set in turn.
+  D88Disk first = headerDisk("FIRST");
+  first.tracks[0] = idTrack(0, 1, 2);
+  D88Disk second = headerDisk("SECOND");
+  const std::vector<SectorRecord> records = {
+      flagged(makeSector(2, 1, 3, 3, 1024, 0x31), 0x40, 0, 0),
+      flagged(makeSector(9, 0, 1, 0, 300, 0x11), 0, 0x10, 0xB0),
+      makeSector(2, 1, 2, 1, 0, 0),
+      flagged(makeSector(2, 1, 3, 3, 1024, 0x32), 0, 0, 0xE0),
+  };
+  second.tracks[5].records = records;
+  const Bytes file = buildD88({first, second});
+  const std::int64_t secondStart = static_cast<std::int64_t>(buildD88({first}).size());
+  TempDir dir;
+  D88Image image;
+  ASSERT_TRUE(image.open(bytesFile(dir, file, "records.d88").c_str()));
+  ASSERT_TRUE(image.selectDisk(1));
+
+  GuardedRecords dest(16);
+  TrackEnd end = TrackEnd::Refused;
+  ASSERT_EQ(image.readTrackRecords(5, dest.data(), 16, end), 4);
+  EXPECT_STREQ(endName(end), "LastByCount");
+  std::int64_t offset = secondStart + static_cast<std::int64_t>(kHeaderBytes);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(describe(dest[k]), describe(walked(records[k], 4, offset, static_cast<int>(k))));
+    offset += static_cast<std::int64_t>(kD88RecordHeaderBytes + records[k].data.size());
+  }
+  EXPECT_TRUE(dest.guardIntact());
+}
+
+TEST(D88ImageRecordsTest, TellsWhyTheListingEnded) {
+  // Every record is 64 bytes long and R counts from 1 in track order.
+  std::vector<SectorRecord> overLimit;
+  for (int i = 0; i < D88Image::kMaxTrackRecords + 5; ++i)
+    overLimit.push_back(withCount(makeSector(0, 0, 1, 3, 0, 0), 0xFFFF));
+  const std::int32_t pastLimit = D88Image::kMaxTrackRecords + 5;
+  const struct {
+    const char* what;
+    std::vector<SectorRecord> records; // of track 0, the disk's only track
+    Bytes after;                       // bytes after the disk, at the end of the file
+    int track;
+    std::int32_t max;
+    std::int32_t listed;
+    TrackEnd end;
+  } cases[] = {
+      {"the record at position count - 1 is the last",
+       countedRecords({3, 3, 3, 3}),
+       {},
+       0,
+       16,
+       3,
+       TrackEnd::LastByCount},
+      {"each record's own count is read",
+       countedRecords({5, 2, 5, 5}),
+       {},
+       0,
+       16,
+       2,
+       TrackEnd::LastByCount},
+      {"a count of 0 ends the track and is not listed",
+       countedRecords({3, 0, 3}),
+       {},
+       0,
+       16,
+       1,
+       TrackEnd::ZeroCount},
+      {"a first record of count 0 lists nothing",
+       countedRecords({0, 3, 3}),
+       {},
+       0,
+       16,
+       0,
+       TrackEnd::ZeroCount},
+      {"the file ends before the count is reached",
+       countedRecords({9, 9}),
+       {},
+       0,
+       16,
+       2,
+       TrackEnd::EndOfFile},
+      {"a header cut by the end of the file", countedRecords({9}), Bytes{0, 0, 2, 3, 9, 0}, 0, 16,
+       1, TrackEnd::EndOfFile},
+      {"the walk gives up after the most records a track holds",
+       overLimit,
+       {},
+       0,
+       pastLimit,
+       D88Image::kMaxTrackRecords,
+       TrackEnd::RecordLimit},
+      {"room for exactly the most records a track holds",
+       overLimit,
+       {},
+       0,
+       D88Image::kMaxTrackRecords,
+       D88Image::kMaxTrackRecords,
+       TrackEnd::RecordLimit},
+      {"the caller's room ends the listing",
+       countedRecords({4, 4, 4, 4}),
+       {},
+       0,
+       2,
+       2,
+       TrackEnd::Listed},
+      {"room for the whole track ends it by the count",
+       countedRecords({4, 4, 4, 4}),
+       {},
+       0,
+       4,
+       4,
+       TrackEnd::LastByCount},
+      {"no room lists nothing", countedRecords({4, 4, 4, 4}), {}, 0, 0, 0, TrackEnd::Listed},
+      {"a negative room lists nothing",
+       countedRecords({4, 4, 4, 4}),
+       {},
+       0,
+       -1,
+       0,
+       TrackEnd::Listed},
+      {"an absent track", countedRecords({4, 4, 4, 4}), {}, 1, 16, 0, TrackEnd::Refused},
+      {"a track index below 0", countedRecords({4, 4, 4, 4}), {}, -1, 16, 0, TrackEnd::Refused},
+      {"a track index above 163", countedRecords({4, 4, 4, 4}), {}, 164, 16, 0, TrackEnd::Refused},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    D88Disk disk;
+    disk.tracks[0].records = test.records;
+    TempDir dir;
+    D88Image image;
+    ASSERT_TRUE(
+        image.open(bytesFile(dir, concat({buildD88({disk}), test.after}), "t.d88").c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    GuardedRecords dest(test.max);
+    TrackEnd end = TrackEnd::Listed;
+    ASSERT_EQ(image.readTrackRecords(test.track, dest.data(), test.max, end), test.listed);
+    EXPECT_STREQ(endName(end), endName(test.end));
+    for (std::int32_t k = 0; k < test.listed; ++k) {
+      EXPECT_EQ(dest[static_cast<std::size_t>(k)].position, k);
+      EXPECT_EQ(dest[static_cast<std::size_t>(k)].r, test.records[static_cast<std::size_t>(k)].r);
+    }
+    EXPECT_TRUE(dest.guardIntact());
+  }
+}
+
+TEST(D88ImageRecordsTest, TracksTheTrackTestRefusesListNothing) {
+  // Disk 0 states a size of 1000 bytes: track 1's entry lies beyond it, track 2's at 2^31.
+  D88Disk disk = headerDisk("SMALL", 1000);
+  disk.tracks[0] = idTrack(0, 1, 2, 0);
+  disk.trackEntryOverride[1] = 1001;
+  disk.trackEntryOverride[2] = 0x80000000u;
+  TempDir dir;
+  const std::string path = imageFile(dir, {disk});
+  D88Image image;
+  GuardedRecords dest(4);
+  TrackEnd end = TrackEnd::Listed;
+  EXPECT_EQ(image.readTrackRecords(0, dest.data(), 4, end), 0) << "no file";
+  EXPECT_STREQ(endName(end), "Refused");
+  ASSERT_TRUE(image.open(path.c_str()));
+  end = TrackEnd::Listed;
+  EXPECT_EQ(image.readTrackRecords(0, dest.data(), 4, end), 0) << "no disk selected";
+  EXPECT_STREQ(endName(end), "Refused");
+  ASSERT_TRUE(image.selectDisk(0));
+  for (int track : {1, 2}) {
+    SCOPED_TRACE(track);
+    end = TrackEnd::Listed;
+    EXPECT_EQ(image.readTrackRecords(track, dest.data(), 4, end), 0);
+    EXPECT_STREQ(endName(end), "Refused");
+  }
+  end = TrackEnd::Listed;
+  EXPECT_EQ(image.readTrackRecords(0, dest.data(), 4, end), 2) << "the disk's own track";
+  EXPECT_STREQ(endName(end), "LastByCount");
+  EXPECT_TRUE(dest.guardIntact());
+}
+
+// --- The logs of readSector and readSectors ---
+
+// A SectorRead whose every byte is not what a fresh one holds, to see that a read sets it whole.
+SectorRead staleReport() {
+  SectorRead read;
+  std::memset(static_cast<void*>(&read), 0x5A, sizeof read);
+  return read;
+}
+
+TEST(D88ImageSectorLogTest, TellsHowTheSearchWent) {
+  // Track 2 (C 1, H 0): a sector with a status byte, a short one, a deleted one; track 3 ends
+  // the file inside the data of its second record.
+  D88Disk disk;
+  disk.tracks[2].records = {flagged(makeSector(1, 0, 1, 3, 1024, 0x21), 0, 0, 0x20),
+                            makeSector(1, 0, 2, 3, 500, 0x22),
+                            flagged(makeSector(1, 0, 3, 3, 1024, 0x23), 0x40, 0xF0, 0)};
+  SectorRecord cut = makeSector(1, 1, 2, 3, 300, 0x32);
+  cut.dataLength = 1024;
+  disk.tracks[3].records = {makeSector(1, 1, 1, 3, 1024, 0x31), cut};
+  TempDir dir;
+  D88Image image;
+  ASSERT_TRUE(image.open(imageFile(dir, {disk}).c_str()));
+  ASSERT_TRUE(image.selectDisk(0));
+  // The records as the walk lists them, which readTrackRecords is checked to do above.
+  SectorRecordInfo track2[3];
+  SectorRecordInfo track3[2];
+  TrackEnd end = TrackEnd::Refused;
+  ASSERT_EQ(image.readTrackRecords(2, track2, 3, end), 3);
+  ASSERT_EQ(image.readTrackRecords(3, track3, 2, end), 2);
+
+  const struct {
+    const char* what;
+    int track, c, h, r, n;
+    std::int32_t maxLength;
+    std::int32_t got;
+    const SectorRecordInfo* record; // null: not found
+  } cases[] = {
+      {"a sector with a status byte, read whole", 2, 1, 0, 1, 3, 1024, 1024, &track2[0]},
+      {"less asked than the record holds", 2, 1, 0, 1, 3, 100, 100, &track2[0]},
+      {"a record shorter than asked", 2, 1, 0, 2, 3, 1024, 500, &track2[1]},
+      {"a deleted sector", 2, 1, 0, 3, 3, 1024, 1024, &track2[2]},
+      {"a record cut by the end of the file", 3, 1, 1, 2, 3, 1024, 300, &track3[1]},
+      {"nothing asked of a found sector", 2, 1, 0, 3, 3, 0, 0, &track2[2]},
+      {"no record with the ID", 2, 1, 0, 4, 3, 1024, 0, nullptr},
+      {"an ID that differs in N alone", 2, 1, 0, 1, 2, 1024, 0, nullptr},
+      {"an absent track", 4, 2, 0, 1, 3, 1024, 0, nullptr},
+      {"a track index outside the table", 200, 1, 0, 1, 3, 1024, 0, nullptr},
+      {"a negative length", 2, 1, 0, 1, 3, -5, 0, nullptr},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    Guarded dest(1024);
+    SectorRead report = staleReport();
+    EXPECT_EQ(image.readSector(test.track, test.c, test.h, test.r, test.n, dest.data(),
+                               test.maxLength, &report),
+              test.got);
+    EXPECT_EQ(report.track, test.track);
+    EXPECT_EQ(report.c, test.c);
+    EXPECT_EQ(report.h, test.h);
+    EXPECT_EQ(report.r, test.r);
+    EXPECT_EQ(report.n, test.n);
+    EXPECT_EQ(report.asked, test.maxLength);
+    EXPECT_EQ(report.got, test.got);
+    EXPECT_EQ(report.found, test.record != nullptr);
+    EXPECT_EQ(describe(report.record),
+              describe(test.record != nullptr ? *test.record : SectorRecordInfo{}));
+  }
+}
+
+// One sector of a run as the log should list it: track index and R (C and H follow from the
+// track), bytes asked and copied, and whether a record was found.
+struct LoggedSector {
+  int track;
+  int r;
+  std::int32_t asked;
+  std::int32_t got;
+  bool found;
+};
+
+std::string describe(const SectorRead& read) {
+  char text[128];
+  std::snprintf(text, sizeof text, "track %d C %d H %d R %d N %d: asked %d, got %d, %s", read.track,
+                read.c, read.h, read.r, read.n, read.asked, read.got,
+                read.found ? "found" : "not found");
+  return text;
+}
+
+std::string describe(const LoggedSector& sector, int n) {
+  SectorRead read{};
+  read.track = sector.track;
+  read.c = sector.track / 2;
+  read.h = sector.track % 2;
+  read.r = sector.r;
+  read.n = n;
+  read.asked = sector.asked;
+  read.got = sector.got;
+  read.found = sector.found;
+  return describe(read);
+}
+
+TEST(D88ImageRunLogTest, ListsEachSectorUpToTheOneThatStoppedTheRun) {
+  // Sectors 1 to 4 on tracks 0, 1, 3 and 5; track 2 lacks sector 3, track 3's sector 2 holds
+  // 600 bytes, track 4 is absent.
+  D88Disk disk;
+  for (int t : {0, 1, 2, 3, 5})
+    disk.tracks[t] = idTrack(t, 1, 4);
+  dropSector(disk, 2, 3);
+  disk.tracks[3].records[1].data.resize(600);
+  TempDir dir;
+  D88Image image;
+  image.setSectorRange(1, 4);
+  ASSERT_TRUE(image.open(imageFile(dir, {disk}).c_str()));
+  ASSERT_TRUE(image.selectDisk(0));
+
+  const struct {
+    const char* what;
+    int track, r, n;
+    std::int32_t total;
+    std::int32_t result;
+    std::vector<LoggedSector> sectors;
+  } cases[] = {
+      {"every sector whole, the last asked for the rest",
+       0,
+       3,
+       3,
+       3 * 1024 + 100,
+       3 * 1024 + 100,
+       {{0, 3, 1024, 1024, true},
+        {0, 4, 1024, 1024, true},
+        {1, 1, 1024, 1024, true},
+        {1, 2, 100, 100, true}}},
+      {"a missing sector is listed last",
+       2,
+       1,
+       3,
+       4096,
+       2048,
+       {{2, 1, 1024, 1024, true}, {2, 2, 1024, 1024, true}, {2, 3, 1024, 0, false}}},
+      {"a short sector is listed last, found",
+       3,
+       1,
+       3,
+       4096,
+       1024,
+       {{3, 1, 1024, 1024, true}, {3, 2, 1024, 600, true}}},
+      {"a run into an absent track",
+       3,
+       3,
+       3,
+       4096,
+       2048,
+       {{3, 3, 1024, 1024, true}, {3, 4, 1024, 1024, true}, {4, 1, 1024, 0, false}}},
+      {"an ID of another size code is not found", 0, 1, 2, 512, 0, {{0, 1, 512, 0, false}}},
+      {"a total of 0 asks for nothing", 0, 1, 3, 0, 0, {}},
+      {"a size code above 23 asks for nothing", 0, 1, 24, 1024, 0, {}},
+      {"a negative size code asks for nothing", 0, 1, -1, 1024, 0, {}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    Guarded dest(static_cast<std::size_t>(test.total));
+    RunLog log;
+    log.count = 99; // a run sets it afresh
+    EXPECT_EQ(image.readSectors(test.track, test.track / 2, test.track % 2, test.r, test.n,
+                                dest.data(), test.total, &log),
+              test.result);
+    ASSERT_EQ(log.count, static_cast<std::int32_t>(test.sectors.size()));
+    for (std::size_t k = 0; k < test.sectors.size(); ++k) {
+      const SectorRead& read = log.sectors[k];
+      EXPECT_EQ(describe(read), describe(test.sectors[k], test.n)) << "sector " << k;
+      if (read.found) {
+        EXPECT_EQ(read.record.r, test.sectors[k].r);
+        EXPECT_EQ(read.record.position, test.sectors[k].r - 1);
+      }
+    }
+  }
+}
+
+TEST(D88ImageRunLogTest, CountsSectorsBeyondTheListedOnes) {
+  // 80 sectors of 128 bytes on one track, numbered 1 to 80, sector 67 left out; and eight
+  // tracks of eight 1024-byte sectors, the 65535 bytes RunLog is sized for.
+  D88Disk disk;
+  for (int r = 1; r <= 80; ++r) {
+    if (r != 67) disk.tracks[0].records.push_back(makeSector(0, 0, r, 0, 128, 0));
+  }
+  for (int t = 2; t < 10; ++t)
+    disk.tracks[t] = idTrack(t, 1, 8);
+  TempDir dir;
+  D88Image image;
+  ASSERT_TRUE(image.open(imageFile(dir, {disk}).c_str()));
+  ASSERT_TRUE(image.selectDisk(0));
+  const struct {
+    const char* what;
+    int first, last; // the sector range
+    int track, n;
+    std::int32_t total;
+    std::int32_t result;
+    std::int32_t count;
+    std::int32_t lastR; // R of the last sector listed
+    std::int32_t lastAsked;
+  } cases[] = {
+      {"66 sectors: the first 64 are listed", 1, 80, 0, 0, 66 * 128, 66 * 128, 66, 64, 128},
+      {"the sector that stops the run lies beyond the listed ones", 1, 80, 0, 0, 80 * 128, 66 * 128,
+       67, 64, 128},
+      {"65535 bytes of 1024-byte sectors are 64 sectors", 1, 8, 2, 3, 65535, 65535, 64, 8, 1023},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    image.setSectorRange(test.first, test.last);
+    std::vector<std::uint8_t> dest(static_cast<std::size_t>(test.total));
+    RunLog log;
+    EXPECT_EQ(image.readSectors(test.track, test.track / 2, test.track % 2, 1, test.n, dest.data(),
+                                test.total, &log),
+              test.result);
+    EXPECT_EQ(log.count, test.count);
+    const SectorRead& last = log.sectors[RunLog::kMaxSectors - 1];
+    EXPECT_EQ(last.r, test.lastR);
+    EXPECT_EQ(last.asked, test.lastAsked);
+    EXPECT_EQ(last.got, test.lastAsked);
+    EXPECT_TRUE(last.found);
+  }
+}
+
+// --- The layout of the file: track entries, where each disk starts, where the chain ends ---
+
+TEST(D88ImageLayoutTest, TrackEntriesAsHeld) {
+  // Disk 0 of 1000 bytes by its header: track 0 inside, track 5 beyond the size, track 6 at
+  // 2^31. Disk 1 states a size of 2^31 + 5, which is held as 2^31 - 1.
+  D88Disk first = headerDisk("FIRST", 1000);
+  first.tracks[0].records = {makeSector(0, 0, 1, 0, 128, 0)};
+  first.tracks[3].records = {makeSector(1, 1, 1, 0, 128, 0)};
+  first.trackEntryOverride[5] = 1001;
+  first.trackEntryOverride[6] = 0x80000000u;
+  first.trailer = Bytes(1000 - kHeaderBytes - 2 * (16 + 128), 0);
+  D88Disk second = headerDisk("SECOND", 0x80000005u);
+  second.tracks[1].records = {makeSector(0, 1, 1, 0, 128, 0)};
+  const Bytes file = buildD88({first, second});
+  const Bytes firstBytes = buildD88({first});
+  ASSERT_EQ(firstBytes.size(), 1000u);
+  TempDir dir;
+  D88Image image;
+  EXPECT_EQ(image.trackEntry(0), 0) << "no file";
+  EXPECT_EQ(image.selectedDiskSize(), 0) << "no file";
+  ASSERT_TRUE(image.open(bytesFile(dir, file, "layout.d88").c_str()));
+  ASSERT_EQ(image.diskCount(), 2);
+  EXPECT_EQ(image.trackEntry(0), 0) << "no disk selected";
+  EXPECT_EQ(image.selectedDiskSize(), 0) << "no disk selected";
+
+  const struct {
+    const char* what;
+    int disk;
+    int track;
+    std::int32_t entry;
+  } cases[] = {
+      {"a track inside the disk", 0, 0, static_cast<std::int32_t>(trackTableEntry(firstBytes, 0))},
+      {"a later track", 0, 3, static_cast<std::int32_t>(trackTableEntry(firstBytes, 3))},
+      {"an absent track", 0, 1, 0},
+      {"an entry beyond the disk's size is held as it is", 0, 5, 1001},
+      {"an entry of 2^31 is refused", 0, 6, 0},
+      {"a track index below 0", 0, -1, 0},
+      {"a track index above 163", 0, 164, 0},
+      {"the other disk's table", 1, 1, static_cast<std::int32_t>(kHeaderBytes)},
+      {"the other disk lacks track 0", 1, 0, 0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    ASSERT_TRUE(image.selectDisk(test.disk));
+    EXPECT_EQ(image.trackEntry(test.track), test.entry);
+  }
+  ASSERT_TRUE(image.selectDisk(0));
+  EXPECT_EQ(image.selectedDiskSize(), 1000);
+  ASSERT_TRUE(image.selectDisk(1));
+  EXPECT_EQ(image.selectedDiskSize(), INT32_MAX);
+  EXPECT_FALSE(image.selectDisk(2));
+  EXPECT_EQ(image.trackEntry(1), 0) << "the selection failed";
+  EXPECT_EQ(image.selectedDiskSize(), 0) << "the selection failed";
+}
+
+TEST(D88ImageLayoutTest, WhereTheDisksStartAndTheChainEnds) {
+  const Bytes a = buildD88({headerDisk("A")});
+  const std::int64_t disk = static_cast<std::int64_t>(a.size());
+  std::vector<D88Disk> sixtyFive(65, headerDisk("D"));
+  const struct {
+    const char* what;
+    Bytes file;
+    std::vector<std::int64_t> starts;
+    std::int64_t chainEnd;
+  } cases[] = {
+      {"an empty file", {}, {}, 0},
+      {"a header cut to 687 bytes", slice(a, 0, kHeaderBytes - 1), {}, 0},
+      {"two disks and bytes after them", concat({a, a, Bytes(100, 0)}), {0, disk}, 2 * disk},
+      {"a size past the end of the file", buildD88({headerDisk("A", 5000)}), {0}, 5000},
+      {"a size of 0 on the second disk", buildD88({headerDisk("A"), headerDisk("Z", 0)}),
+       [&] {
+         std::vector<std::int64_t> starts(64, disk);
+         starts[0] = 0;
+         return starts;
+       }(),
+       disk},
+      {"65 disks: the chain stops at the 65th", buildD88(sixtyFive),
+       [&] {
+         std::vector<std::int64_t> starts;
+         for (std::int64_t k = 0; k < 64; ++k)
+           starts.push_back(k * disk);
+         return starts;
+       }(),
+       64 * disk},
+      {"a size of 2^31 is not followed",
+       buildD88({headerDisk("A", 0x80000000u)}),
+       {0},
+       0x80000000LL},
+      {"a size of 2^31 - 1 is followed to the end of the file",
+       buildD88({headerDisk("A", 0x7FFFFFFFu)}),
+       {0},
+       0x7FFFFFFFLL},
+      {"sizes that add up to 2^31",
+       buildD88({headerDisk("A"), headerDisk("B", 0x80000000u - 688)}),
+       {0, disk},
+       0x80000000LL},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    TempDir dir;
+    D88Image image;
+    ASSERT_TRUE(image.open(bytesFile(dir, test.file, "chain.d88").c_str()));
+    ASSERT_EQ(image.diskCount(), static_cast<std::int32_t>(test.starts.size()));
+    for (std::size_t k = 0; k < test.starts.size(); ++k)
+      EXPECT_EQ(image.diskStart(static_cast<std::int32_t>(k)), test.starts[k]) << "disk " << k;
+    EXPECT_EQ(image.diskStart(-1), -1);
+    EXPECT_EQ(image.diskStart(image.diskCount()), -1);
+    EXPECT_EQ(image.diskStart(64), -1);
+    EXPECT_EQ(image.chainEnd(), test.chainEnd);
+    EXPECT_EQ(image.imageSize(), static_cast<std::int64_t>(test.file.size()));
+    // Closing forgets them all.
+    ASSERT_TRUE(image.open(nullptr));
+    EXPECT_EQ(image.diskStart(0), -1);
+    EXPECT_EQ(image.chainEnd(), 0);
+    EXPECT_EQ(image.imageSize(), -1);
+  }
+}
+
+TEST(D88ImageLayoutTest, ReadsBytesOfTheFileAnywhere) {
+  const Bytes file = noise(5000, 7);
+  TempDir dir;
+  const std::string path = bytesFile(dir, file, "bytes.bin");
+  D88Image image;
+  {
+    Guarded dest(16);
+    EXPECT_EQ(image.readImageBytes(0, dest.data(), 16), 0) << "no file";
+    EXPECT_TRUE(dest.untouchedFrom(0));
+  }
+  ASSERT_TRUE(image.open(path.c_str()));
+  const struct {
+    const char* what;
+    std::int64_t offset;
+    std::int32_t length;
+    std::int32_t got;
+  } cases[] = {
+      {"from the start", 0, 700, 700},
+      {"from the middle", 1234, 2000, 2000},
+      {"across the end of the file", 4900, 300, 100},
+      {"the last byte", 4999, 1, 1},
+      {"at the end of the file", 5000, 10, 0},
+      {"past the end of the file", 1 << 20, 10, 0},
+      {"far past 2^32", 0x100000000LL, 10, 0},
+      {"a negative offset", -1, 10, 0},
+      {"a length of 0", 10, 0, 0},
+      {"a negative length", 10, -4, 0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    Guarded dest(test.length < 0 ? 0 : static_cast<std::size_t>(test.length));
+    ASSERT_EQ(image.readImageBytes(test.offset, dest.data(), test.length), test.got);
+    if (test.got > 0) {
+      EXPECT_EQ(dest.head(test.got), slice(file, static_cast<std::size_t>(test.offset),
+                                           static_cast<std::size_t>(test.got)));
+    }
+    EXPECT_TRUE(dest.untouchedFrom(static_cast<std::size_t>(test.got)));
+  }
+  EXPECT_FALSE(image.readFailed());
+}
+
+TEST(D88ImageLayoutTest, BytesReadBetweenSearchesChangeNoSearch) {
+  D88Disk disk;
+  disk.tracks[0] = idTrack(0, 1, 4);
+  disk.tracks[1] = idTrack(1, 1, 4);
+  TempDir dir;
+  D88Image image;
+  ASSERT_TRUE(image.open(imageFile(dir, {disk}).c_str()));
+  ASSERT_TRUE(image.selectDisk(0));
+  Guarded dest(1024);
+  Guarded bytes(100);
+  for (int r = 1; r <= 4; ++r) {
+    SCOPED_TRACE(r);
+    ASSERT_EQ(image.readImageBytes(static_cast<std::int64_t>(kHeaderBytes) + 5, bytes.data(), 100),
+              100);
+    ASSERT_EQ(image.readSector(1, 0, 1, r, 3, dest.data(), 1024), 1024);
+    EXPECT_EQ(dest.head(1024), sectorData(1, r, 1024));
+  }
+}
+
+// --- A lent read-ahead window ---
+
+// Everything the reader tells of an image, read disk by disk in one order, as text: each track's
+// records and why its listing ended, every listed sector with its report, a run from sector 1
+// of each track with its log, and the bytes of the file in steps. `prepare` runs after each
+// selection (to read the disk ahead, say).
+// The first line where two transcripts differ, with the lines before it.
+std::string firstDifferentLine(const std::string& want, const std::string& got) {
+  std::size_t start = 0;
+  std::size_t line = 1;
+  std::string context;
+  while (start < want.size() || start < got.size()) {
+    const std::size_t wantEnd = std::min(want.find('\n', start), want.size());
+    const std::size_t gotEnd = std::min(got.find('\n', start), got.size());
+    const std::string wantLine = start < want.size() ? want.substr(start, wantEnd - start) : "";
+    const std::string gotLine = start < got.size() ? got.substr(start, gotEnd - start) : "";
+    if (wantLine != gotLine || wantEnd != gotEnd) {
+      return "line " + std::to_string(line) + " after\n" + context + "expected: " + wantLine +
+             "\ngot:      " + gotLine;
+    }
+    context = wantLine + "\n";
+    start = wantEnd + 1;
+    ++line;
+  }
+  return "";
+}
+
+template <typename Prepare> std::string transcript(D88Image& image, Prepare prepare) {
+  std::string out;
+  char line[96];
+  static SectorRecordInfo records[D88Image::kMaxTrackRecords];
+  static std::uint8_t data[65536];
+  static RunLog log;
+  for (std::int32_t d = 0; d < image.diskCount(); ++d) {
+    if (!image.selectDisk(d)) return out + "selection failed\n";
+    prepare(image);
+    std::snprintf(line, sizeof line, "disk %d at %lld, size %d\n", d,
+                  static_cast<long long>(image.diskStart(d)), image.selectedDiskSize());
+    out += line;
+    for (int t = 0; t < D88Image::kTrackCount; ++t) {
+      TrackEnd end = TrackEnd::Refused;
+      const std::int32_t count =
+          image.readTrackRecords(t, records, D88Image::kMaxTrackRecords, end);
+      if (count == 0 && end == TrackEnd::Refused) continue;
+      std::snprintf(line, sizeof line, "track %d entry %d: %d records, %s\n", t,
+                    image.trackEntry(t), count, endName(end));
+      out += line;
+      for (std::int32_t k = 0; k < count; ++k) {
+        const SectorRecordInfo& record = records[k];
+        SectorRead report;
+        const std::int32_t got =
+            image.readSector(t, record.c, record.h, record.r, record.n, data, sizeof data, &report);
+        out += describe(record) + "\n  " + describe(report) + "\n  ";
+        out += hexDump(std::string(data, data + (got < 32 ? got : 32)));
+      }
+      const std::int32_t done = image.readSectors(t, t / 2, t % 2, 1, 3, data, sizeof data, &log);
+      std::snprintf(line, sizeof line, "run from track %d: %d bytes, %d sectors\n", t, done,
+                    log.count);
+      out += line;
+      for (std::int32_t k = 0; k < log.count && k < RunLog::kMaxSectors; ++k)
+        out += "  " + describe(log.sectors[k]) + "\n";
+      out += hexDump(std::string(data, data + (done < 64 ? done : 64)));
+    }
+    // A read of another part of the file, outside the disk read ahead.
+    const std::int32_t got = image.readImageBytes(0, data, 4096);
+    out += hexDump(std::string(data, data + got));
+  }
+  const std::int64_t size = image.imageSize();
+  for (std::int64_t at = 0; at < size + 7000; at += 7000) {
+    const std::int32_t got = image.readImageBytes(at, data, 9000);
+    std::snprintf(line, sizeof line, "bytes at %lld: %d\n", static_cast<long long>(at), got);
+    out += line + hexDump(std::string(data, data + (got < 48 ? got : 48)));
+    out += hexDump(std::string(data + (got > 48 ? got - 48 : 0), data + got));
+  }
+  return out;
+}
+
+TEST(D88ImageWindowTest, ALentWindowChangesNoRead) {
+  // A disk larger than the stream's own 64 KiB window, a disk after it whose last track is cut
+  // by the end of the file, with tracks out of order, short records and 128-byte sectors.
+  D88Disk large = headerDisk("LARGE");
+  for (int t = 0; t < 12; ++t)
+    large.tracks[t] = idTrack(t, 1, 8);
+  large.tracks[4].records[3].data.resize(300);
+  std::swap(large.tracks[7].records[0], large.tracks[7].records[5]);
+  D88Disk small = headerDisk("SMALL");
+  small.tracks[0] = idTrack(0, 1, 16, 0);
+  small.tracks[1] = idTrack(1, 1, 8);
+  small.tracks[1].records[6].dataLength = 1024;
+  small.tracks[1].records[6].data.resize(200); // the file ends inside it
+  small.tracks[1].records.resize(7);
+  const Bytes twoDisks = buildD88({large, small});
+  // A disk whose size runs past the end of the file, and a chain that repeats a disk of size 0
+  // (whose tracks no read reaches).
+  D88Disk past = headerDisk("PAST", 1 << 20);
+  past.tracks[0] = idTrack(0, 1, 8);
+  past.tracks[1] = idTrack(1, 1, 8);
+  D88Disk again = headerDisk("AGAIN", 0);
+  again.tracks[0] = idTrack(0, 1, 4);
+  const struct {
+    const char* what;
+    Bytes file;
+  } images[] = {
+      {"a disk larger than 64 KiB and a cut one", twoDisks},
+      {"the same with bytes after it", concat({twoDisks, Bytes(500, 0xEE)})},
+      {"a disk whose size runs past the end of the file", buildD88({past})},
+      {"a disk and one of size 0 chained to the 64th", buildD88({large, again})},
+  };
+  static std::uint8_t largeWindow[4 << 20];
+  static std::uint8_t smallWindow[65536];
+  for (const auto& test : images) {
+    SCOPED_TRACE(test.what);
+    TempDir dir;
+    const std::string path = bytesFile(dir, test.file, "window.d88");
+    D88Image plain;
+    ASSERT_TRUE(plain.open(path.c_str()));
+    const std::string expected = transcript(plain, [](D88Image&) {});
+    ASSERT_NE(expected.find("track 1 "), std::string::npos) << expected;
+    for (const auto& [size, window] : {std::make_pair(sizeof largeWindow, largeWindow),
+                                       std::make_pair(sizeof smallWindow, smallWindow)}) {
+      SCOPED_TRACE(size);
+      std::memset(window, 0xCC, size);
+      D88Image lent;
+      lent.useWindow(window, static_cast<std::int32_t>(size));
+      lent.readAheadDisk(); // nothing open: nothing to read
+      ASSERT_TRUE(lent.open(path.c_str()));
+      lent.readAheadDisk(); // no disk selected: nothing to read
+      EXPECT_EQ(firstDifferentLine(
+                    expected, transcript(lent, [](D88Image& image) { image.readAheadDisk(); })),
+                "");
+      // Read ahead twice, and again after the reads.
+      EXPECT_EQ(firstDifferentLine(expected, transcript(lent,
+                                                        [](D88Image& image) {
+                                                          image.readAheadDisk();
+                                                          image.readAheadDisk();
+                                                        })),
+                "");
+      EXPECT_FALSE(lent.readFailed());
+    }
+  }
+}
+
 // --- Every cut of a good image ---------------------------------------------------------------
 
 constexpr std::int32_t kCutIdsLength = 64;

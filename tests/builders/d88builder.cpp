@@ -1,5 +1,9 @@
 #include "d88builder.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 constexpr std::size_t kNameBytes = 16;
@@ -106,4 +110,23 @@ std::uint32_t trackTableEntry(const Bytes& image, int track) {
   return static_cast<std::uint32_t>(image[at]) | static_cast<std::uint32_t>(image[at + 1]) << 8 |
          static_cast<std::uint32_t>(image[at + 2]) << 16 |
          static_cast<std::uint32_t>(image[at + 3]) << 24;
+}
+
+SectorRecord& sectorOf(D88Disk& disk, int track, int r) {
+  const auto found = disk.tracks.find(track);
+  if (found != disk.tracks.end()) {
+    for (SectorRecord& record : found->second.records) {
+      if (record.r == r) return record;
+    }
+  }
+  std::fprintf(stderr, "d88builder: no sector %d on track %d\n", r, track);
+  std::abort();
+}
+
+void dropSector(D88Disk& disk, int track, int r) {
+  (void)sectorOf(disk, track, r); // a sector that is not there is a fault of the fixture
+  std::vector<SectorRecord>& records = disk.tracks[track].records;
+  records.erase(std::remove_if(records.begin(), records.end(),
+                               [r](const SectorRecord& record) { return record.r == r; }),
+                records.end());
 }

@@ -10,8 +10,8 @@
 //                  bits), track table (0x20: 164 entries of 32 bits, each the track's offset from
 //                  the start of the disk, 0 for none)
 //   sector record  a 16-byte header: C, H, R, N (0 to 3), sector count of the track (4, 16 bits),
-//                  density (6), deleted-data mark (7), controller status (8), data length (14,
-//                  16 bits); then the data
+//                  density (6), deleted-data mark (7), status (8), data length (14, 16 bits);
+//                  then the data
 #ifndef D88_TESTS_D88BUILDER_H
 #define D88_TESTS_D88BUILDER_H
 
@@ -38,9 +38,9 @@ struct SectorRecord {
   std::optional<std::uint16_t> count;
   // Data length stored in the record; unset: data.size(). Only data.size() bytes follow it.
   std::optional<std::uint16_t> dataLength;
-  std::uint8_t density = 0;
-  std::uint8_t deleted = 0; // deleted-data mark
-  std::uint8_t status = 0;  // controller status: 0 for a sector read without error
+  std::uint8_t density = 0; // density flag (byte 6)
+  std::uint8_t deleted = 0; // deleted-data mark (byte 7); 0 for normal data
+  std::uint8_t status = 0;  // controller status (byte 8); 0 for a sector read without error
 };
 
 struct D88Track {
@@ -74,6 +74,13 @@ D88Track makeTrack(int track, int first, int last, const Bytes& data = {});
 Bytes recordBytes(const SectorRecord& record, std::uint16_t count);
 
 Bytes buildD88(const std::vector<D88Disk>& disks);
+
+// The record of sector `r` on track index `track`, to damage it in place; aborts when there is
+// none (a fault of the fixture).
+SectorRecord& sectorOf(D88Disk& disk, int track, int r);
+// Leaves every record of sector `r` out of track index `track`; the track's other records state
+// the smaller count.
+void dropSector(D88Disk& disk, int track, int r);
 
 // The track table entry of track index `track` of the first disk of a built image.
 std::uint32_t trackTableEntry(const Bytes& image, int track);

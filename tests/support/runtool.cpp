@@ -103,7 +103,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   const std::string outPath = capture / "stdout";
   const std::string errPath = capture / "stderr";
 
-  std::vector<std::string> environment = {"TZ=" + options.tz, "PATH=/usr/bin:/bin", "LC_ALL=C"};
+  std::vector<std::string> environment = {"TZ=" + options.tz, "PATH=/usr/bin:/bin",
+                                          "LC_ALL=" + options.locale};
   const char* wrapper = std::getenv("D88_TOOL_WRAPPER");
   const bool wrapped = wrapper != nullptr && *wrapper != '\0';
   if (wrapped) {
@@ -126,7 +127,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   std::vector<std::string> argvStrings = {program};
   if (wrapped) argvStrings.insert(argvStrings.begin(), wrapper);
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-  result.command = "cd " + quoted(workingDirectory) + " && TZ=" + quoted(options.tz);
+  result.command = "cd " + quoted(workingDirectory) + " && TZ=" + quoted(options.tz) +
+                   " LC_ALL=" + quoted(environment[2].substr(std::strlen("LC_ALL=")));
   for (const std::string& variable : options.environment) {
     const std::size_t equals = variable.find('=');
     result.command += " " + variable.substr(0, equals + 1) + quoted(variable.substr(equals + 1));

@@ -1,10 +1,10 @@
 // Running a built tool the way a user does, and looking at what it left behind.
 //
-// runProgram starts the program in a folder of the test's choosing with TZ set, captures its
-// standard output and standard error as bytes and its exit status, and kills it after a time
-// limit. readTree lists a folder's files and folders with their bytes and times. End-to-end tests
-// use these through ToolWorkspace (toolworkspace.h); the reader and host tests use TempDir and
-// readTree alone.
+// runProgram starts the program in a folder of the test's choosing with TZ and LC_ALL set,
+// captures its standard output and standard error as bytes and its exit status, and kills it
+// after a time limit. readTree lists a folder's files and folders with their bytes and times.
+// End-to-end tests use these through ToolWorkspace (toolworkspace.h); the reader and host tests
+// use TempDir and readTree alone.
 #ifndef D88_TESTS_RUNTOOL_H
 #define D88_TESTS_RUNTOOL_H
 
@@ -34,6 +34,9 @@ struct RunOptions {
   std::string tz = "UTC0";  // POSIX TZ string, so no test depends on tzdata
   int timeoutSeconds = 120; // the program is killed after this
   bool mergeOutput = false; // standard error into the same capture as standard output
+  // LC_ALL for the program. Under a wrapper D88_TOOL_LOCALE, when set, takes its place: it makes
+  // the Windows side the Japanese system the tests expect.
+  std::string locale = "C";
   // Variables the program gets beside TZ, PATH and LC_ALL, as "NAME=value".
   std::vector<std::string> environment;
   // When set, standard output goes to this file or device (such as /dev/full) instead of the

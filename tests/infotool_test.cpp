@@ -1,0 +1,1083 @@
+// d88info end to end: the built program run in a fresh folder on images built here, its standard
+// output and standard error compared byte for byte, its exit status, and nothing written
+// anywhere. The JSON report is read with a real parser and held to the schema of d88info(1).
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "blockdisk.h"
+#include "d88builder.h"
+#include "dosentrybytes.h"
+#include "fatdisk.h"
+#include "gaudidisk.h"
+#include "runtool.h"
+#include "sampleimages.h"
+#include "toolworkspace.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The image as d88info is given it: relative to the run folder, so that the path it reports is
+// the same on every host.
+constexpr char kImage[] = "../image.d88";
+
+constexpr char kUsageLine[] = "Usage: d88info [OPTION]... IMAGE...\n";
+constexpr char kTryHelp[] = "Try 'd88info --help' for more information.\n";
+constexpr char kHelpText[] =
+    "Tells, before anything is extracted, what each D88 image holds: its disks, which of\n"
+    "d88vol, d88fat and d88cpm fits each disk, every file those tools would write, and what\n"
+    "is damaged. Nothing is written anywhere.\n"
+    "\n"
+    "  -s, --summary  one line per disk\n"
+    "      --json     one JSON object per image, one per line (see d88info(1))\n"
+    "  -h, --help     show this help and end\n"
+    "      --version  show the version and end\n"
+    "\n"
+    "Exit status: 0 when every image was read and nothing is damaged; 2 when something is\n"
+    "damaged; 1 on a usage error or when an image could not be opened or read.\n";
+constexpr char kCannotWriteOutput[] = "d88info: cannot write standard output\n";
+
+// Every item of the workspace with its bytes and modification time, to see that a run changed
+// nothing (reading moves access times, so those are left out).
+std::string workspaceState(const ToolWorkspace& ws) {
+  std::string state;
+  for (const auto& [path, item] : readTree(ws.dir.path())) {
+    state += path + (item.directory ? "/" : "") + " " + std::to_string(item.mtime) + " " +
+             std::to_string(item.bytes.size()) + " " +
+             std::to_string(std::hash<std::string>{}(item.bytes)) + "\n";
+  }
+  return state;
+}
+
+// Runs d88info in the run folder and checks that it wrote nothing anywhere: the run folder
+// stays empty and the workspace as it was.
+RunResult runInfo(const ToolWorkspace& ws, const std::vector<std::string>& args,
+                  const RunOptions& options = {}) {
+  const std::string before = workspaceState(ws);
+  const RunResult result = ws.run("d88info", args, options);
+  EXPECT_EQ(treeListing(ws.outputTree()), "") << result.command;
+  EXPECT_EQ(workspaceState(ws), before) << result.command;
+  EXPECT_FALSE(result.killed) << result.command;
+  return result;
+}
+
+std::vector<std::string> join(std::vector<std::string> first,
+                              const std::vector<std::string>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
+// Writes `bytes` below the workspace (beside the image and the run folder).
+std::string writeBeside(const ToolWorkspace& ws, const std::string& name, const Bytes& bytes) {
+  EXPECT_TRUE(writeBytesToFile(ws.dir / name, bytes));
+  return "../" + name;
+}
+
+// ---- The command line ----
+
+TEST(InfoToolTest, HelpAndVersion) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--help"}, std::string(kUsageLine) + kHelpText},
+      {{"-h"}, std::string(kUsageLine) + kHelpText},
+      {{"--help", "no-such-image.d88"}, std::string(kUsageLine) + kHelpText},
+      {{"--json", "-h"}, std::string(kUsageLine) + kHelpText},
+      {{"--version"}, "d88info 1.0.0\n"},
+      {{"-s", "--version", "no-such-image.d88"}, "d88info 1.0.0\n"},
+  };
+  ToolWorkspace ws;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.args.front());
+    const RunResult result = runInfo(ws, test.args);
+    EXPECT_EQ(result.out, test.out) << result.command;
+    EXPECT_EQ(result.err, "") << result.command;
+    EXPECT_EQ(result.status, 0) << result.command;
+  }
+}
+
+TEST(InfoToolTest, UsageErrorsEndWithStatusOne) {
+  const struct {
+    std::vector<std::string> args;
+    std::string firstLine;
+  } cases[] = {
+      {{}, "d88info: no image given\n"},
+      {{"--json"}, "d88info: no image given\n"},
+      {{"-s", "--"}, "d88info: no image given\n"},
+      {{"-x", kImage}, "d88info: unknown option -x\n"},
+      {{"--jsonl", kImage}, "d88info: unknown option --jsonl\n"},
+      {{"--summary", "-json", kImage}, "d88info: unknown option -json\n"},
+  };
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage(sampleGaudiImage()));
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.firstLine);
+    const RunResult result = runInfo(ws, test.args);
+    EXPECT_EQ(result.out, "") << result.command;
+    EXPECT_EQ(result.err, test.firstLine + kUsageLine + kTryHelp) << result.command;
+    EXPECT_EQ(result.status, 1) << result.command;
+  }
+}
+
+TEST(InfoToolTest, ArgumentsAfterDoubleDashAreImages) {
+  // An image named "-s" in the workspace folder, where this run starts.
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage(sampleFatImage()));
+  writeBeside(ws, "-s", buildD88(sampleBlockImage()));
+  const std::string before = workspaceState(ws);
+  const RunResult result =
+      runProgram(toolPath("d88info"), {"-s", "--", "-s", "image.d88"}, ws.dir.path());
+  EXPECT_EQ(result.out, "-s:0 ok block files=4 damaged=0 \"BLOCK SAMPLE\"\n"
+                        "image.d88:0 ok fat files=5 damaged=0 \"FAT SAMPLE\"\n")
+      << result.command;
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 0) << result.command;
+  EXPECT_EQ(workspaceState(ws), before) << result.command;
+}
+
+// ---- Several images, and the exit status ----
+
+// A GAUDI disk with README.TXT in slot 1 (30 bytes on track 1, sector 5) and GAME.COM in slot 2
+// (3000 bytes on track 1, sectors 6 to 8), dated 1989/07/14 10:30:00.
+D88Disk gaudiDisk(const std::string& name, char letter = 'A') {
+  GaudiDisk disk(letter, 4);
+  disk.addFile(1, "README", "TXT", gaudiStart(12), patternBytes(30, 1), 0x20, dosTime(10, 30, 0),
+               dosDate(1989, 7, 14));
+  disk.addFile(2, "GAME", "COM", gaudiStart(13), patternBytes(3000, 2), 0x21, dosTime(10, 30, 0),
+               dosDate(1989, 7, 14));
+  return disk.toD88(name);
+}
+
+// The same disk with GAME.COM's second sector (track 1, sector 7) gone.
+D88Disk damagedGaudiDisk(const std::string& name) {
+  D88Disk disk = gaudiDisk(name);
+  dropSector(disk, 1, 7);
+  return disk;
+}
+
+TEST(InfoToolTest, ExitStatusTellsWhetherAnythingIsDamagedOrFailed) {
+  ToolWorkspace ws;
+  const std::string gaudi = writeBeside(ws, "gaudi.d88", buildD88(sampleGaudiImage()));
+  const std::string fat = writeBeside(ws, "fat.d88", buildD88(sampleFatImage()));
+  const std::string block = writeBeside(ws, "block.d88", buildD88(sampleBlockImage()));
+  const std::string trailing =
+      writeBeside(ws, "trailing.d88", concat({buildD88({gaudiDisk("G")}), Bytes(10, 0)}));
+  const std::string damaged = writeBeside(ws, "damaged.d88", buildD88({damagedGaudiDisk("D")}));
+  const std::string missing = "../missing.d88";
+  const struct {
+    const char* what;
+    std::vector<std::string> images;
+    int status;
+  } cases[] = {
+      {"the GAUDI sample", {gaudi}, 0},
+      {"the FAT12 sample", {fat}, 0},
+      {"the block sample", {block}, 0},
+      {"all three samples", {gaudi, fat, block}, 0},
+      {"bytes after the last disk are a note", {trailing}, 0},
+      {"a damaged image", {damaged}, 2},
+      {"a damaged image among good ones", {gaudi, damaged, fat}, 2},
+      {"an image that cannot be opened", {missing}, 1},
+      {"one that cannot be opened and one damaged", {damaged, missing}, 1},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const char* format : {"--json", "-s", "--summary"}) {
+      SCOPED_TRACE(format);
+      const RunResult result = runInfo(ws, join({format}, test.images));
+      EXPECT_EQ(result.status, test.status) << result.command;
+    }
+    const RunResult text = runInfo(ws, test.images);
+    EXPECT_EQ(text.status, test.status) << text.command;
+    EXPECT_EQ(text.err, test.status == 1 ? "d88info: cannot open ../missing.d88\n" : "")
+        << text.command;
+  }
+}
+
+TEST(InfoToolTest, EveryImageIsReportedWhenSomeCannotBeRead) {
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({gaudiDisk("FIRST")}));
+  const std::string last = writeBeside(ws, "last.d88", buildD88({gaudiDisk("LAST", 'B')}));
+  ::mkdir((ws.dir / "folder.d88").c_str(), 0777);
+  // A folder opens on POSIX hosts and fails to read; Windows refuses to open it.
+  const bool folderOpens = !toolsRunWrapped();
+  const std::vector<std::string> args = {kImage, "../missing.d88", "../folder.d88", last};
+  const std::string errors = std::string("d88info: cannot open ../missing.d88\n") +
+                             (folderOpens ? "d88info: cannot read ../folder.d88\n"
+                                          : "d88info: cannot open ../folder.d88\n");
+
+  const RunResult summary = runInfo(ws, join({"-s"}, args));
+  EXPECT_EQ(summary.out, std::string("../image.d88:0 ok gaudi files=2 damaged=0 \"FIRST\"\n"
+                                     "../missing.d88: cannot be opened\n") +
+                             (folderOpens ? "../folder.d88: cannot be read\n"
+                                          : "../folder.d88: cannot be opened\n") +
+                             "../last.d88:0 ok gaudi files=2 damaged=0 \"LAST\"\n")
+      << summary.command;
+  EXPECT_EQ(summary.err, errors) << summary.command;
+  EXPECT_EQ(summary.status, 1) << summary.command;
+
+  const RunResult text = runInfo(ws, args);
+  EXPECT_EQ(text.err, errors) << text.command;
+  EXPECT_EQ(text.status, 1) << text.command;
+  EXPECT_EQ(text.out.rfind("../image.d88: ", 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("\n../image.d88: ok\n\n../missing.d88: cannot be opened\n../folder.d88"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(text.out.find("-1 bytes"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\n../last.d88: ok\n\n"), std::string::npos) << text.out;
+
+  const RunResult json = runInfo(ws, join({"--json"}, args));
+  EXPECT_EQ(json.err, errors) << json.command;
+  EXPECT_EQ(json.status, 1) << json.command;
+  std::vector<Json> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = json.out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(Json::parse(json.out.substr(start, end - start)));
+  EXPECT_EQ(start, json.out.size()) << "the output ends with a whole line";
+  ASSERT_EQ(lines.size(), 4u) << json.out;
+  const struct {
+    const char* path;
+    const char* status;
+    bool sized;
+    int disks;
+  } expected[] = {
+      {"../image.d88", "ok", true, 1},
+      {"../missing.d88", "cannot-open", false, 0},
+      {"../folder.d88", folderOpens ? "cannot-read" : "cannot-open", false, 0},
+      {"../last.d88", "ok", true, 1},
+  };
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    SCOPED_TRACE(expected[k].path);
+    EXPECT_EQ(lines[k]["path"], expected[k].path);
+    EXPECT_EQ(lines[k]["status"], expected[k].status);
+    EXPECT_EQ(lines[k]["size"].is_number(), expected[k].sized);
+    EXPECT_EQ(lines[k]["size"].is_null(), !expected[k].sized);
+    EXPECT_EQ(lines[k]["diskCount"], expected[k].disks);
+    EXPECT_EQ(lines[k]["disks"].size(), static_cast<std::size_t>(expected[k].disks));
+  }
+}
+
+// ---- The text report and the summary ----
+
+TEST(InfoTextTest, ReportsTheImageDiskByDisk) {
+  // Disk 0: GAUDI with a label, a good file and a file lacking a sector; disk 1: no volume, its
+  // size past the end of the file.
+  GaudiDisk gaudi('A', 4);
+  gaudi.setSlot(1, dosEntry("LABEL", "", 0x08, dosTime(9, 0, 0), dosDate(1989, 7, 14), 0, 0));
+  gaudi.addFile(2, "README", "TXT", gaudiStart(12), patternBytes(30, 1), 0x21, dosTime(10, 30, 0),
+                dosDate(1989, 7, 14));
+  gaudi.addFile(3, "A/B", "", gaudiStart(13), patternBytes(3000, 2), 0x20, dosTime(23, 59, 58),
+                dosDate(1991, 5, 12));
+  D88Disk first = gaudi.toD88("GAUDI A");
+  dropSector(first, 1, 7);
+  sectorOf(first, 1, 8).status = 0x10;
+  D88Disk second;
+  second.name = "BLANK";
+  second.mediaType = 0x00;
+  second.tracks[0] = makeTrack(0, 1, 2);
+  second.sizeOverride = 5000;
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({first, second}));
+  const RunResult result = runInfo(ws, {kImage});
+  EXPECT_EQ(result.out,
+            "../image.d88: 35696 bytes, 2 disks\n"
+            "\n"
+            "disk 0 at offset 0: \"GAUDI A\", 2HD, not write-protected, 32928 bytes, 4 tracks, "
+            "31 sectors of 1024\n"
+            "  folders: 000 (d88vol, d88fat)\n"
+            "  fits gaudi: d88vol reads it (disk letter A)\n"
+            "  damage bad-status at track 1 sector 8 (record 6): status 0x10 - a sector whose "
+            "controller status is not 0 (a CRC error or the like)\n"
+            "  damage sector-missing at track 1 sector 7: no record has its ID - a sector the "
+            "volume needs is not on its track, or is cut short\n"
+            "  gaudi files, as d88vol writes them:\n"
+            "    000/LABEL  0 bytes  1989/07/14 09:00:00  V  entry 1, track 1 sector 2: ok, see "
+            "notes\n"
+            "      note not-extracted - a volume label or a directory: listed, not written\n"
+            "    000/README.TXT  30 bytes  1989/07/14 10:30:00  A R  entry 2, track 1 sector 5: "
+            "ok\n"
+            "    000/A_B  3000 bytes (stored as A/B)  1991/05/12 23:59:58  A  entry 3, track 1 "
+            "sector 6: DAMAGED\n"
+            "      damage sector-missing at track 1 sector 7: from byte 1024: written as zero "
+            "bytes - sectors of the file are not delivered\n"
+            "  3 files, 1 damaged: disk DAMAGED\n"
+            "\n"
+            "disk 1 at offset 32928: \"BLANK\", 2D, not write-protected, 5000 bytes, 1 tracks, 2 "
+            "sectors of 1024\n"
+            "  folders: 001 (d88vol, d88fat)\n"
+            "  fits none of the tools: none of them will extract anything sensible\n"
+            "  damage disk-past-end: 2232 bytes past the end of the file - the disk's size runs "
+            "past the end of the file\n"
+            "  0 files, 0 damaged: disk DAMAGED\n"
+            "\n"
+            "../image.d88: DAMAGED\n"
+            "\n")
+      << result.command;
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 2) << result.command;
+}
+
+TEST(InfoTextTest, SummaryGivesOneLinePerDisk) {
+  BlockDisk block;
+  block.setEntry(0, volumeEntry('1'));
+  block.addFile(1, "GAME", "COM", patternBytes(300, 3), {2});
+  FatDisk fat(6);
+  fat.format();
+  fat.setEntry(0, dosEntry("README", "DOC", 0x20, 0, 0, 10, 22));
+  fat.writeFile({10}, patternBytes(22, 4));
+  D88Disk blank;
+  blank.name = "BLANK";
+  // d88fat carries its table from disk to disk: the blank disk comes before the FAT12 one, or
+  // it would read as a FAT12 volume with that disk's table.
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({blank, gaudiDisk("GAUDI"), block.toD88("BLOCK"), fat.toD88("FAT"),
+                             damagedGaudiDisk("DAMAGED")}));
+  const std::string empty = writeBeside(ws, "empty.d88", {});
+  const RunResult result = runInfo(ws, {"-s", kImage, empty});
+  EXPECT_EQ(result.out, "../image.d88:0 ok none files=0 damaged=0 \"BLANK\"\n"
+                        "../image.d88:1 ok gaudi files=2 damaged=0 \"GAUDI\"\n"
+                        "../image.d88:2 ok block files=1 damaged=0 \"BLOCK\"\n"
+                        "../image.d88:3 ok fat files=1 damaged=0 \"FAT\"\n"
+                        "../image.d88:4 DAMAGED gaudi files=2 damaged=1 \"DAMAGED\"\n"
+                        "../empty.d88: no disk\n")
+      << result.command;
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 2) << result.command;
+}
+
+// ---- The JSON report ----
+
+// The lines of a JSON Lines output, each parsed on its own.
+std::vector<Json> jsonLines(const std::string& out) {
+  std::vector<Json> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = out.substr(start, end - start);
+    Json parsed = Json::parse(line, nullptr, false);
+    EXPECT_FALSE(parsed.is_discarded()) << line;
+    EXPECT_TRUE(parsed.is_object()) << line;
+    lines.push_back(std::move(parsed));
+  }
+  EXPECT_EQ(start, out.size()) << "the output ends with a whole line";
+  return lines;
+}
+
+std::vector<std::string> keysOf(const Json& object) {
+  std::vector<std::string> keys;
+  for (const auto& item : object.items())
+    keys.push_back(item.key());
+  return keys;
+}
+
+bool isCount(const Json& value) { return value.is_number_integer() && value.get<long long>() >= 0; }
+
+// Where a finding of a code stands, and the keys that carry its values, as d88info(1) lists them.
+enum class Level { Image, Disk, File };
+
+struct CodeSchema {
+  const char* code;
+  Level level;
+  std::vector<std::string> values; // after "count", in this order
+  bool note;
+};
+
+const std::vector<CodeSchema>& codeSchemas() {
+  static const std::vector<CodeSchema> schemas = {
+      {"disks-beyond-64", Level::Image, {"disks", "endless"}, false},
+      {"trailing-bytes", Level::Image, {"bytes"}, true},
+      {"offset-too-large", Level::Image, {"offset"}, false},
+      {"disk-size-zero", Level::Disk, {"repeats"}, false},
+      {"disk-past-end", Level::Disk, {"bytesPastEnd"}, false},
+      {"track-beyond-disk", Level::Disk, {"entry"}, false},
+      {"record-past-disk", Level::Disk, {}, false},
+      {"count-mismatch", Level::Disk, {"stated", "walked"}, false},
+      {"length-mismatch", Level::Disk, {"dataLength", "nominal"}, false},
+      {"duplicate-id", Level::Disk, {}, false},
+      {"id-track-mismatch", Level::Disk, {"c", "h"}, false},
+      {"bad-status", Level::Disk, {"status"}, false},
+      {"deleted-data", Level::Disk, {"mark"}, false},
+      {"record-cut", Level::Disk, {}, false},
+      {"track-too-long", Level::Disk, {"records"}, false},
+      {"sector-missing", Level::Disk, {"reason", "bytesGiven"}, false},
+      {"directory-short", Level::Disk, {"bytesDelivered", "fill"}, false},
+      {"table-short", Level::Disk, {"bytesDelivered"}, false},
+      {"sector-missing", Level::File, {"fromByte", "fill"}, false},
+      {"bad-status", Level::File, {"status"}, false},
+      {"deleted-data", Level::File, {"mark"}, false},
+      {"not-extracted", Level::File, {}, true},
+      {"name-refused", Level::File, {}, false},
+      {"replaced", Level::File, {"byDisk", "byEntry"}, true},
+      {"replaced-with-d", Level::File, {"byDisk", "byEntry"}, true},
+      {"entry-stale", Level::File, {}, false},
+      {"link-out-of-range", Level::File, {"link"}, false},
+      {"chain-loop", Level::File, {"cluster"}, false},
+      {"start-out-of-range", Level::File, {"cluster"}, false},
+      {"chain-short", Level::File, {"clusters", "clustersNeeded"}, false},
+      {"chain-long", Level::File, {"bytesWritten", "size"}, false},
+      {"chain-through-free", Level::File, {"cluster"}, false},
+      {"cluster-shared", Level::File, {"cluster", "withEntry"}, false},
+      {"cluster-reserved", Level::File, {"cluster"}, false},
+      {"cluster-beyond-disk", Level::File, {"cluster"}, false},
+      {"table-stale", Level::File, {"entry"}, false},
+      {"block-beyond-tracks", Level::File, {"block", "track"}, false},
+      {"block-in-directory", Level::File, {"block"}, false},
+      {"block-shared", Level::File, {"block", "withEntry"}, false},
+  };
+  return schemas;
+}
+
+// Checks a finding against its code's schema; yields the schema's index, or -1.
+int checkFinding(const Json& finding, Level level) {
+  const std::string where = finding.dump();
+  if (!finding.is_object() || !finding.contains("code") || !finding["code"].is_string()) {
+    ADD_FAILURE() << "a finding without a code: " << where;
+    return -1;
+  }
+  const std::string code = finding["code"];
+  const auto& schemas = codeSchemas();
+  const auto schema = std::find_if(schemas.begin(), schemas.end(), [&](const CodeSchema& s) {
+    return code == s.code && s.level == level;
+  });
+  if (schema == schemas.end()) {
+    ADD_FAILURE() << "a code not documented at this level: " << where;
+    return -1;
+  }
+  // code, severity, then track, sector and record where they apply, count, and the values.
+  std::vector<std::string> expected = {"code", "severity"};
+  for (const char* place : {"track", "sector", "record"}) {
+    if (finding.contains(place) &&
+        std::find(schema->values.begin(), schema->values.end(), place) == schema->values.end()) {
+      expected.push_back(place);
+      EXPECT_TRUE(isCount(finding[place])) << where;
+    }
+  }
+  expected.push_back("count");
+  expected.insert(expected.end(), schema->values.begin(), schema->values.end());
+  EXPECT_EQ(keysOf(finding), expected) << where;
+  EXPECT_EQ(finding["severity"], schema->note ? "note" : "damage") << where;
+  EXPECT_TRUE(finding["count"].is_number_integer() && finding["count"].get<int>() >= 1) << where;
+  for (const std::string& key : schema->values) {
+    if (!finding.contains(key)) continue;
+    const Json& value = finding[key];
+    if (key == "endless") {
+      EXPECT_TRUE(value.is_boolean()) << where;
+    } else if (key == "fill") {
+      EXPECT_TRUE(value == "zeros" || value == "earlier-bytes" || value == "nothing-yet") << where;
+    } else if (key == "reason") {
+      EXPECT_TRUE(value == "track-absent" || value == "no-such-id" || value == "short") << where;
+    } else {
+      EXPECT_TRUE(value.is_number_integer()) << where;
+    }
+  }
+  return static_cast<int>(schema - schemas.begin());
+}
+
+void checkName(const Json& name, const std::string& where) {
+  EXPECT_EQ(keysOf(name), (std::vector<std::string>{"text", "hex"})) << where;
+  EXPECT_TRUE(name["text"].is_string()) << where;
+  ASSERT_TRUE(name["hex"].is_string()) << where;
+  const std::string hex = name["hex"];
+  EXPECT_EQ(hex.size() % 2, 0u) << where;
+  EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos) << where;
+}
+
+bool isStringOrNull(const Json& value) { return value.is_string() || value.is_null(); }
+
+// Checks one image's object against the schema of d88info(1); adds the schemas of the findings
+// met to `seen`.
+void checkImageObject(const Json& image, std::set<int>& seen) {
+  const std::string where = image.dump().substr(0, 200);
+  ASSERT_EQ(keysOf(image),
+            (std::vector<std::string>{"path", "status", "size", "diskCount", "findings", "disks"}))
+      << where;
+  EXPECT_TRUE(image["path"].is_string()) << where;
+  const std::string status = image["status"];
+  EXPECT_TRUE(status == "ok" || status == "damaged" || status == "cannot-open" ||
+              status == "cannot-read")
+      << where;
+  EXPECT_TRUE(image["size"].is_null() || isCount(image["size"])) << where;
+  ASSERT_TRUE(isCount(image["diskCount"])) << where;
+  EXPECT_LE(image["diskCount"].get<int>(), 64) << where;
+  ASSERT_TRUE(image["findings"].is_array()) << where;
+  for (const Json& finding : image["findings"])
+    seen.insert(checkFinding(finding, Level::Image));
+  ASSERT_TRUE(image["disks"].is_array()) << where;
+  EXPECT_EQ(image["disks"].size(), image["diskCount"].get<std::size_t>()) << where;
+  bool anyDamage = false;
+  for (const Json& finding : image["findings"])
+    anyDamage = anyDamage || finding["severity"] == "damage";
+  for (const Json& disk : image["disks"]) {
+    const std::string at = disk.dump().substr(0, 200);
+    ASSERT_EQ(keysOf(disk), (std::vector<std::string>{
+                                "index", "offset", "name", "mediaType", "media", "writeProtected",
+                                "storedSize", "repeatOf", "tracksPresent", "sectorsBySize", "fits",
+                                "folders", "gaudiLetter", "damaged", "findings", "files"}))
+        << at;
+    EXPECT_TRUE(isCount(disk["index"])) << at;
+    EXPECT_TRUE(isCount(disk["offset"])) << at;
+    checkName(disk["name"], at);
+    EXPECT_TRUE(isCount(disk["mediaType"]) && disk["mediaType"].get<int>() <= 255) << at;
+    const Json& media = disk["media"];
+    EXPECT_TRUE(media.is_null() || media == "2D" || media == "2DD" || media == "2HD" ||
+                media == "1D" || media == "1DD")
+        << at;
+    EXPECT_TRUE(disk["writeProtected"].is_boolean()) << at;
+    EXPECT_TRUE(isCount(disk["storedSize"])) << at;
+    EXPECT_TRUE(disk["repeatOf"].is_null() || isCount(disk["repeatOf"])) << at;
+    EXPECT_TRUE(isCount(disk["tracksPresent"])) << at;
+    ASSERT_TRUE(disk["sectorsBySize"].is_object()) << at;
+    for (const auto& item : disk["sectorsBySize"].items()) {
+      static const std::set<std::string> sizes = {"128",  "256",  "512",   "1024", "2048",
+                                                  "4096", "8192", "16384", "other"};
+      EXPECT_EQ(sizes.count(item.key()), 1u) << at;
+      EXPECT_TRUE(isCount(item.value())) << at;
+    }
+    ASSERT_TRUE(disk["fits"].is_array()) << at;
+    std::vector<std::string> fits;
+    for (const Json& kind : disk["fits"])
+      fits.push_back(kind);
+    std::vector<std::string> inOrder;
+    for (const char* kind : {"gaudi", "block", "fat", "fat-boot"}) {
+      if (std::find(fits.begin(), fits.end(), kind) != fits.end()) inOrder.push_back(kind);
+    }
+    EXPECT_EQ(fits, inOrder) << "kinds known, once each, in order: " << at;
+    ASSERT_EQ(keysOf(disk["folders"]), (std::vector<std::string>{"d88vol", "d88fat", "d88cpm"}))
+        << at;
+    char folder[8];
+    std::snprintf(folder, sizeof folder, "%03d", disk["index"].get<int>());
+    EXPECT_EQ(disk["folders"]["d88vol"], folder) << at;
+    EXPECT_EQ(disk["folders"]["d88fat"], folder) << at;
+    const bool block = std::find(fits.begin(), fits.end(), "block") != fits.end();
+    EXPECT_EQ(disk["folders"]["d88cpm"].is_string(), block) << at;
+    EXPECT_EQ(disk["folders"]["d88cpm"].is_null(), !block) << at;
+    const bool gaudi = std::find(fits.begin(), fits.end(), "gaudi") != fits.end();
+    EXPECT_EQ(disk["gaudiLetter"].is_string(), gaudi) << at;
+    EXPECT_EQ(disk["gaudiLetter"].is_null(), !gaudi) << at;
+    ASSERT_TRUE(disk["damaged"].is_boolean()) << at;
+    bool diskDamage = false;
+    ASSERT_TRUE(disk["findings"].is_array()) << at;
+    for (const Json& finding : disk["findings"]) {
+      seen.insert(checkFinding(finding, Level::Disk));
+      diskDamage = diskDamage || finding["severity"] == "damage";
+    }
+    ASSERT_TRUE(disk["files"].is_array()) << at;
+    for (const Json& file : disk["files"]) {
+      const std::string in = file.dump().substr(0, 200);
+      ASSERT_EQ(keysOf(file),
+                (std::vector<std::string>{"kind", "tool", "entry", "name", "hostName", "folder",
+                                          "size", "date", "attributes", "extracted", "placement",
+                                          "state", "findings"}))
+          << in;
+      const std::string kind = file["kind"];
+      static const std::map<std::string, std::string> tools = {
+          {"gaudi", "d88vol"}, {"block", "d88cpm"}, {"fat", "d88fat"}};
+      ASSERT_EQ(tools.count(kind), 1u) << in;
+      EXPECT_EQ(file["tool"], tools.at(kind)) << in;
+      EXPECT_NE(std::find(fits.begin(), fits.end(), kind), fits.end()) << in;
+      EXPECT_TRUE(isCount(file["entry"])) << in;
+      checkName(file["name"], in);
+      checkName(file["hostName"], in);
+      EXPECT_EQ(file["folder"], kind == "block" ? disk["folders"]["d88cpm"] : Json(folder)) << in;
+      EXPECT_TRUE(file["size"].is_number_integer()) << in;
+      const bool dated = kind != "block";
+      EXPECT_EQ(file["date"].is_string(), dated) << in;
+      EXPECT_EQ(file["attributes"].is_string(), dated) << in;
+      EXPECT_TRUE(isStringOrNull(file["date"]) && isStringOrNull(file["attributes"])) << in;
+      if (dated) {
+        const std::string date = file["date"];
+        EXPECT_EQ(date.size(), 19u) << in; // YYYY/MM/DD hh:mm:ss
+        const std::string letters = file["attributes"];
+        EXPECT_EQ(letters.find_first_not_of("ADVSHR"), std::string::npos) << in;
+      }
+      EXPECT_TRUE(file["extracted"].is_boolean()) << in;
+      const Json& placement = file["placement"];
+      if (kind == "gaudi") {
+        EXPECT_EQ(keysOf(placement), (std::vector<std::string>{"track", "sector"})) << in;
+      } else {
+        ASSERT_EQ(keysOf(placement),
+                  (std::vector<std::string>{kind == "fat" ? "clusters" : "blocks"}))
+            << in;
+        for (const Json& number : placement.front())
+          EXPECT_TRUE(isCount(number)) << in;
+      }
+      bool fileDamage = false;
+      ASSERT_TRUE(file["findings"].is_array()) << in;
+      for (const Json& finding : file["findings"]) {
+        seen.insert(checkFinding(finding, Level::File));
+        fileDamage = fileDamage || finding["severity"] == "damage";
+      }
+      EXPECT_EQ(file["state"], fileDamage ? "damaged" : "ok") << in;
+      diskDamage = diskDamage || fileDamage;
+    }
+    EXPECT_EQ(disk["damaged"], diskDamage) << at;
+    anyDamage = anyDamage || diskDamage;
+  }
+  if (status == "ok" || status == "damaged") {
+    EXPECT_EQ(status, anyDamage ? "damaged" : "ok") << where;
+  }
+}
+
+D88Disk headerOnly(const std::string& name, std::optional<std::uint32_t> size = std::nullopt) {
+  D88Disk disk;
+  disk.name = name;
+  disk.sizeOverride = size;
+  return disk;
+}
+
+// A disk whose tracks carry every finding of the container: counts that disagree (track 0), a
+// data length off its nominal one (1), two records of one ID (2), an ID of another track (3), a
+// status byte and a deleted mark (4), more records than any track holds (5), a track entry beyond
+// the disk (10), and a stated size 100 bytes short of its last track (6).
+D88Disk damagedContainer() {
+  D88Disk disk;
+  disk.name = "CONTAINER";
+  for (int t = 0; t <= 6; ++t) {
+    if (t != 5) disk.tracks[t] = makeTrack(t, 1, 4);
+  }
+  disk.tracks[0].records[1].count = 3;
+  disk.tracks[1].records[1].data.resize(512);
+  disk.tracks[2].records[2].r = 2;
+  disk.tracks[3].records[0].h = 0;
+  disk.tracks[4].records[0].status = 0xB0;
+  disk.tracks[4].records[1].deleted = 0x10;
+  for (int i = 0; i < 1030; ++i) {
+    SectorRecord record = makeSector(2, 1, i % 256, i / 256, 0, 0);
+    record.count = 0xFFFF;
+    disk.tracks[5].records.push_back(record);
+  }
+  disk.trackEntryOverride[10] = 0x7FFFFFF0;
+  disk.sizeOverride = static_cast<std::uint32_t>(buildD88({disk}).size() - 100);
+  return disk;
+}
+
+// A GAUDI disk with a file lacking a sector, files on flagged sectors, a label, a refused name,
+// two files of one name, and its last directory sector gone; and a second disk whose README.TXT
+// replaces the first's with -d.
+std::vector<D88Disk> damagedGaudi() {
+  GaudiDisk gaudi('A', 4);
+  gaudi.addFile(1, "README", "TXT", gaudiStart(12), patternBytes(30, 1));
+  gaudi.addFile(2, "GAME", "COM", gaudiStart(13), patternBytes(3000, 2));
+  gaudi.addFile(3, "STATUS", "", gaudiStart(16), patternBytes(100, 3));
+  gaudi.addFile(4, "DELETED", "", gaudiStart(17), patternBytes(100, 4));
+  gaudi.setSlot(5, dosEntry("LABEL", "", 0x08, 0, 0, 0, 0));
+  gaudi.setSlot(6, dosEntry("..", "", 0x20, 0, 0, gaudiStart(12), 10));
+  gaudi.setSlot(7, dosEntry("README", "TXT", 0x20, 0, 0, gaudiStart(12), 20));
+  D88Disk first = gaudi.toD88("GAUDI A");
+  dropSector(first, 1, 7);
+  dropSector(first, 1, 4);
+  sectorOf(first, 2, 1).status = 0x08;
+  sectorOf(first, 2, 2).deleted = 0x10;
+  return {first, gaudiDisk("GAUDI B", 'B')};
+}
+
+// A FAT12 disk with a chain of each damaged shape.
+D88Disk damagedFat() {
+  FatDisk fat(6);
+  fat.format();
+  const struct {
+    const char* name;
+    std::vector<int> chain;
+    std::uint32_t size;
+  } files[] = {
+      {"LINK", {10}, 3000},           // then 0xFF7
+      {"LOOP", {11, 12}, 5000},       // then back to 11
+      {"START", {1231}, 100},         //
+      {"SHORT", {13}, 3000},          //
+      {"LONG", {14, 15, 16}, 1000},   //
+      {"FREE", {17, 18}, 5000},       // 18 free, so on to cluster 0
+      {"SHARE1", {19, 20, 21}, 3000}, //
+      {"SHARE2", {22}, 3000},         // then into 20
+      {"BEYOND", {1223}, 100},        //
+  };
+  for (std::size_t k = 0; k < sizeof files / sizeof files[0]; ++k) {
+    fat.setEntry(static_cast<int>(k),
+                 dosEntry(files[k].name, "", 0x20, 0, 0,
+                          static_cast<std::uint16_t>(files[k].chain.front()), files[k].size));
+    fat.setChain(files[k].chain);
+  }
+  fat.setLink(10, 0xFF7);
+  fat.setLink(12, 11);
+  fat.setLink(18, 0);
+  fat.setLink(22, 20);
+  return fat.toD88("FAT");
+}
+
+// Two FAT12 disks, the second lacking its table and the first sector of its directory.
+std::vector<D88Disk> staleFat() {
+  FatDisk fat(6);
+  fat.format();
+  fat.setEntry(0, dosEntry("A", "DAT", 0x20, 0, 0, 20, 100));
+  fat.setChain({20});
+  D88Disk second = fat.toD88("FAT 2");
+  dropSector(second, 1, 2);
+  dropSector(second, 1, 6);
+  return {fat.toD88("FAT 1"), second};
+}
+
+// A block volume with a block beyond its tracks, a directory block as data, a shared block.
+D88Disk damagedBlock() {
+  BlockDisk block;
+  block.setEntry(0, volumeEntry('1'));
+  auto entry = [](const std::string& name, std::vector<std::uint8_t> blocks) {
+    BlockEntry made;
+    made.name = name;
+    made.recordCount = static_cast<std::uint8_t>(16 * blocks.size());
+    made.blocks = std::move(blocks);
+    return made;
+  };
+  block.setEntry(1, entry("FAR", {30}));
+  block.setEntry(2, entry("DIR", {1}));
+  block.setEntry(3, entry("SHARE1", {2, 3}));
+  block.setEntry(4, entry("SHARE2", {3, 4}));
+  return block.toD88("BLOCK");
+}
+
+TEST(InfoJsonTest, EveryObjectFollowsTheDocumentedSchema) {
+  ToolWorkspace ws;
+  const Bytes trailing = concat({buildD88({gaudiDisk("G")}), Bytes(10, 0)});
+  const Bytes cut = buildD88({gaudiDisk("CUT")});
+  const std::vector<std::string> images = {
+      writeBeside(ws, "beyond.d88", buildD88(std::vector<D88Disk>(66, headerOnly("D")))),
+      writeBeside(ws, "trailing.d88", trailing),
+      writeBeside(ws, "huge.d88", buildD88({headerOnly("HUGE", 0x80000000u)})),
+      writeBeside(ws, "zero.d88", buildD88({headerOnly("A"), headerOnly("Z", 0)})),
+      writeBeside(ws, "container.d88", buildD88({damagedContainer()})),
+      writeBeside(ws, "cut.d88", slice(cut, 0, cut.size() - 100)),
+      writeBeside(ws, "gaudi.d88", buildD88(damagedGaudi())),
+      writeBeside(ws, "fat.d88", buildD88({damagedFat()})),
+      writeBeside(ws, "stale.d88", buildD88(staleFat())),
+      writeBeside(ws, "block.d88", buildD88({damagedBlock()})),
+      writeBeside(ws, "samples.d88",
+                  buildD88({sampleGaudiImage()[0], sampleBlockImage()[0], sampleFatImage()[0]})),
+      "../missing.d88",
+  };
+  const RunResult result = runInfo(ws, join({"--json"}, images));
+  EXPECT_EQ(result.err, "d88info: cannot open ../missing.d88\n") << result.command;
+  EXPECT_EQ(result.status, 1) << result.command;
+  const std::vector<Json> lines = jsonLines(result.out);
+  ASSERT_EQ(lines.size(), images.size()) << result.out;
+  std::set<int> seen;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    SCOPED_TRACE(images[k]);
+    EXPECT_EQ(lines[k]["path"], images[k]);
+    checkImageObject(lines[k], seen);
+  }
+  // Every code at every level it is documented for stood somewhere.
+  for (std::size_t k = 0; k < codeSchemas().size(); ++k) {
+    EXPECT_EQ(seen.count(static_cast<int>(k)), 1u)
+        << codeSchemas()[k].code << " on a "
+        << (codeSchemas()[k].level == Level::File ? "file" : "disk or the image");
+  }
+  EXPECT_EQ(seen.count(-1), 0u);
+}
+
+// One JSON object as its text: parsed and dumped again, so that key order counts and spacing
+// does not.
+std::string canonical(const std::string& text) { return Json::parse(text).dump(); }
+
+TEST(InfoJsonTest, GivesEveryFactOfTheSamples) {
+  ToolWorkspace ws;
+  const Bytes gaudiBytes = buildD88(sampleGaudiImage());
+  const std::string gaudi = writeBeside(ws, "gaudi.d88", gaudiBytes);
+  const std::string fat = writeBeside(ws, "fat.d88", buildD88(sampleFatImage()));
+  const std::string block = writeBeside(ws, "block.d88", buildD88(sampleBlockImage()));
+  const RunResult result = runInfo(ws, {"--json", gaudi, fat, block});
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 0) << result.command;
+  const std::vector<Json> lines = jsonLines(result.out);
+  ASSERT_EQ(lines.size(), 3u) << result.out;
+
+  const Json& image = lines[0];
+  EXPECT_EQ(image["path"], "../gaudi.d88");
+  EXPECT_EQ(image["status"], "ok");
+  EXPECT_EQ(image["size"], gaudiBytes.size());
+  EXPECT_EQ(image["diskCount"], 2);
+  EXPECT_EQ(image["findings"], Json::array());
+  ASSERT_EQ(image["disks"].size(), 2u);
+  Json disk = image["disks"][0];
+  const Json files = disk["files"];
+  disk.erase("files");
+  EXPECT_EQ(disk.dump(),
+            canonical(R"({"index":0,"offset":0,"name":{"text":"GAUDI A","hex":"47415544492041"},
+                "mediaType":32,"media":"2HD","writeProtected":false,"storedSize":50608,
+                "repeatOf":null,"tracksPresent":6,"sectorsBySize":{"1024":48},"fits":["gaudi"],
+                "folders":{"d88vol":"000","d88fat":"000","d88cpm":null},"gaudiLetter":"A",
+                "damaged":false,"findings":[]})"));
+  ASSERT_EQ(files.size(), 5u);
+  EXPECT_EQ(files[0].dump(), canonical(R"({"kind":"gaudi","tool":"d88vol","entry":1,
+                "name":{"text":"DISKA","hex":"4449534b41"},
+                "hostName":{"text":"DISKA","hex":"4449534b41"},"folder":"000","size":0,
+                "date":"1989/07/14 09:30:00","attributes":"V","extracted":false,
+                "placement":{"track":1,"sector":5},"state":"ok",
+                "findings":[{"code":"not-extracted","severity":"note","count":1}]})"));
+  EXPECT_EQ(files[1].dump(), canonical(R"({"kind":"gaudi","tool":"d88vol","entry":2,
+                "name":{"text":"README.TXT","hex":"524541444d452e545854"},
+                "hostName":{"text":"README.TXT","hex":"524541444d452e545854"},"folder":"000",
+                "size":30,"date":"1989/07/14 10:30:00","attributes":"A","extracted":true,
+                "placement":{"track":1,"sector":5},"state":"ok",
+                "findings":[{"code":"replaced-with-d","severity":"note","count":1,"byDisk":1,
+                             "byEntry":2}]})"));
+  EXPECT_EQ(files[4]["name"].dump(),
+            canonical(R"({"text":"ゲーム.DAT","hex":"8351815b83802e444154"})"));
+  EXPECT_EQ(files[3]["attributes"], "AR");
+  EXPECT_EQ(image["disks"][1]["offset"], 50608);
+  EXPECT_EQ(image["disks"][1]["gaudiLetter"], "B");
+  EXPECT_EQ(image["disks"][1]["folders"]["d88vol"], "001");
+  EXPECT_EQ(image["disks"][1]["files"][1]["folder"], "001");
+
+  const Json& fatDisk = lines[1]["disks"][0];
+  EXPECT_EQ(fatDisk["fits"], Json::parse(R"(["fat"])"));
+  EXPECT_EQ(fatDisk["gaudiLetter"], nullptr);
+  ASSERT_EQ(fatDisk["files"].size(), 5u);
+  EXPECT_EQ(fatDisk["files"][3].dump(), canonical(R"({"kind":"fat","tool":"d88fat","entry":3,
+                "name":{"text":"SCENARIO.DAT","hex":"5343454e4152494f2e444154"},
+                "hostName":{"text":"SCENARIO.DAT","hex":"5343454e4152494f2e444154"},
+                "folder":"000","size":3500,"date":"1992/03/01 14:03:10","attributes":"A",
+                "extracted":true,"placement":{"clusters":[20,16,30,17]},"state":"ok",
+                "findings":[]})"));
+  EXPECT_EQ(fatDisk["files"][4]["attributes"], "D");
+  EXPECT_EQ(fatDisk["files"][4]["placement"], Json::parse(R"({"clusters":[]})"));
+
+  const Json& blockDisk = lines[2]["disks"][0];
+  EXPECT_EQ(blockDisk["fits"], Json::parse(R"(["block"])"));
+  EXPECT_EQ(blockDisk["folders"],
+            Json::parse(R"({"d88vol":"000","d88fat":"000","d88cpm":"DISK01"})"));
+  ASSERT_EQ(blockDisk["files"].size(), 4u);
+  EXPECT_EQ(blockDisk["files"][2].dump(), canonical(R"({"kind":"block","tool":"d88cpm","entry":2,
+                "name":{"text":"MAP.DAT","hex":"4d41502e444154"},
+                "hostName":{"text":"MAP.DAT","hex":"4d41502e444154"},"folder":"DISK01",
+                "size":2176,"date":null,"attributes":null,"extracted":true,
+                "placement":{"blocks":[4,5]},"state":"ok","findings":[]})"));
+}
+
+TEST(InfoJsonTest, GivesTheValuesOfEachFinding) {
+  ToolWorkspace ws;
+  const std::string damaged = writeBeside(ws, "damaged.d88", buildD88({damagedGaudiDisk("D")}));
+  const std::string zero =
+      writeBeside(ws, "zero.d88", buildD88({headerOnly("A"), headerOnly("Z", 0)}));
+  const RunResult result = runInfo(ws, {"--json", damaged, zero});
+  EXPECT_EQ(result.status, 2) << result.command;
+  const std::vector<Json> lines = jsonLines(result.out);
+  ASSERT_EQ(lines.size(), 2u) << result.out;
+  EXPECT_EQ(lines[0]["status"], "damaged");
+  const Json& disk = lines[0]["disks"][0];
+  EXPECT_EQ(disk["damaged"], true);
+  EXPECT_EQ(disk["findings"].dump(),
+            canonical(R"([{"code":"sector-missing","severity":"damage","track":1,"sector":7,
+                "count":1,"reason":"no-such-id","bytesGiven":0}])"));
+  EXPECT_EQ(disk["files"][0]["state"], "ok");
+  EXPECT_EQ(disk["files"][1]["state"], "damaged");
+  EXPECT_EQ(disk["files"][1]["findings"].dump(),
+            canonical(R"([{"code":"sector-missing","severity":"damage","track":1,"sector":7,
+                "count":1,"fromByte":1024,"fill":"zeros"}])"));
+  EXPECT_EQ(lines[1]["findings"].dump(),
+            canonical(R"([{"code":"disks-beyond-64","severity":"damage","count":1,"disks":1,
+                "endless":true}])"));
+  EXPECT_EQ(lines[1]["disks"][1]["findings"].dump(),
+            canonical(R"([{"code":"disk-size-zero","severity":"damage","count":1,"repeats":62}])"));
+  EXPECT_EQ(lines[1]["disks"][2]["repeatOf"], 1);
+  EXPECT_EQ(lines[1]["disks"][1]["repeatOf"], nullptr);
+}
+
+// ---- Names ----
+
+// Disk names of each kind of byte: Shift-JIS double-byte characters (ゲーム), a backslash, a
+// lead byte with no trail byte after it, a control byte, half-width katakana (ｱｲ).
+const std::vector<std::string> kNames = {"\x83Q\x81[\x83\x80", "A\\B", "\x83\x7F", "\x01X",
+                                         "\xB1\xB2"};
+
+std::string summaryLines(const std::vector<std::string>& shown) {
+  std::string out;
+  for (std::size_t d = 0; d < shown.size(); ++d)
+    out +=
+        "../image.d88:" + std::to_string(d) + " ok none files=0 damaged=0 \"" + shown[d] + "\"\n";
+  return out;
+}
+
+TEST(InfoNameTest, TextShowsNamesInTheTerminalsCharacterSet) {
+  std::vector<D88Disk> disks;
+  for (const std::string& name : kNames)
+    disks.push_back(headerOnly(name));
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage(disks));
+  // Under wine the console reads Shift-JIS whatever the locale: names as stored, with what does
+  // not decode and control bytes escaped.
+  const std::string shiftJis =
+      summaryLines({"\x83Q\x81[\x83\x80", "A\\\\B", "\\x83\\x7F", "\\x01X", "\xB1\xB2"});
+  const struct {
+    const char* locale;
+    std::string out;
+  } cases[] = {
+      {"C.UTF-8", summaryLines({"ゲーム", "A\\\\B", "\\x83\\x7F", "\\x01X", "ｱｲ"})},
+      {"C", summaryLines({"\\x83\\x51\\x81\\x5B\\x83\\x80", "A\\\\B", "\\x83\\x7F", "\\x01X",
+                          "\\xB1\\xB2"})},
+      {"POSIX", summaryLines({"\\x83\\x51\\x81\\x5B\\x83\\x80", "A\\\\B", "\\x83\\x7F", "\\x01X",
+                              "\\xB1\\xB2"})},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.locale);
+    RunOptions options;
+    options.locale = test.locale;
+    const RunResult result = runInfo(ws, {"-s", kImage}, options);
+    EXPECT_EQ(result.out, toolsRunWrapped() ? shiftJis : test.out) << result.command;
+    EXPECT_EQ(result.err, "") << result.command;
+    EXPECT_EQ(result.status, 0) << result.command;
+  }
+}
+
+TEST(InfoNameTest, TextShowsFileNamesTheSameWay) {
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage(sampleGaudiImage()));
+  const struct {
+    const char* locale;
+    const char* line;
+  } cases[] = {
+      {"C.UTF-8", "    000/ゲーム.DAT  9000 bytes  1989/07/14 20:30:00  A  entry 5"},
+      {"C",
+       "    000/\\x83\\x51\\x81\\x5B\\x83\\x80.DAT  9000 bytes  1989/07/14 20:30:00  A  entry 5"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.locale);
+    RunOptions options;
+    options.locale = test.locale;
+    const RunResult result = runInfo(ws, {kImage}, options);
+    const std::string line = toolsRunWrapped()
+                                 ? "    000/\x83Q\x81[\x83\x80.DAT  9000 bytes  1989/07/14 "
+                                   "20:30:00  A  entry 5"
+                                 : test.line;
+    EXPECT_NE(result.out.find(line), std::string::npos) << result.command << "\n" << result.out;
+    EXPECT_EQ(result.status, 0) << result.command;
+  }
+}
+
+TEST(InfoNameTest, JsonGivesUtf8TextAndTheRawBytes) {
+  GaudiDisk gaudi('A', 4);
+  gaudi.setSlot(1, dosEntry("\x83Q\x81[\x83\x80", "DAT", 0x20, 0, 0, gaudiStart(12), 0));
+  gaudi.setSlot(2, dosEntry("AB\x83", "", 0x20, 0, 0, gaudiStart(12), 0));
+  gaudi.setSlot(3, dosEntry("\x01\x83\x7F", "\xB1", 0x20, 0, 0, gaudiStart(12), 0));
+  std::vector<D88Disk> disks = {gaudi.toD88("\x83Q\x81[\x83\x80")};
+  for (std::size_t k = 1; k < kNames.size(); ++k)
+    disks.push_back(headerOnly(kNames[k]));
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage(disks));
+  RunOptions options;
+  options.locale = "C.UTF-8"; // the JSON report is the same under every locale
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    options.locale = locale;
+    const RunResult result = runInfo(ws, {"--json", kImage}, options);
+    EXPECT_EQ(result.status, 0) << result.command;
+    const std::vector<Json> lines = jsonLines(result.out);
+    ASSERT_EQ(lines.size(), 1u) << result.out;
+    const Json& report = lines[0];
+    const struct {
+      const char* text;
+      const char* hex;
+    } diskNames[] = {
+        {"ゲーム", "8351815b8380"},
+        {"A\\B", "415c42"},
+        {"\xEF\xBF\xBD\x7F", "837f"}, // U+FFFD for the lone lead byte, then DEL
+        {"\x01X", "0158"},
+        {"ｱｲ", "b1b2"},
+    };
+    ASSERT_EQ(report["disks"].size(), kNames.size());
+    for (std::size_t d = 0; d < kNames.size(); ++d) {
+      EXPECT_EQ(report["disks"][d]["name"]["text"], diskNames[d].text) << d;
+      EXPECT_EQ(report["disks"][d]["name"]["hex"], diskNames[d].hex) << d;
+    }
+    const Json& files = report["disks"][0]["files"];
+    ASSERT_EQ(files.size(), 3u);
+    const struct {
+      const char* text;
+      const char* hex;
+    } fileNames[] = {
+        {"ゲーム.DAT", "8351815b83802e444154"},
+        {"AB\xEF\xBF\xBD", "414283"},
+        {"\x01\xEF\xBF\xBD\x7F.ｱ", "01837f2eb1"},
+    };
+    for (std::size_t f = 0; f < 3; ++f) {
+      EXPECT_EQ(files[f]["name"]["text"], fileNames[f].text) << f;
+      EXPECT_EQ(files[f]["name"]["hex"], fileNames[f].hex) << f;
+      EXPECT_EQ(files[f]["hostName"], files[f]["name"]) << f;
+    }
+  }
+}
+
+TEST(InfoNameTest, TheHostDecidesWhichNamesItRefusesAndWhichAreOne) {
+  // Windows refuses device names, files names without regard to the case of ASCII letters, and
+  // turns "\\" into "_"; POSIX hosts do none of this.
+  GaudiDisk gaudi('A', 4);
+  const char* const names[] = {"CON", "a", "A", "A\\B"};
+  for (int k = 0; k < 4; ++k)
+    gaudi.setSlot(k + 1, dosEntry(names[k], "TXT", 0x20, 0, 0, gaudiStart(12), 10));
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({gaudi.toD88("NAMES")}));
+  const RunResult result = runInfo(ws, {"--json", kImage});
+  const bool windows = toolsRunWrapped();
+  EXPECT_EQ(result.status, windows ? 2 : 0) << result.command;
+  const std::vector<Json> lines = jsonLines(result.out);
+  ASSERT_EQ(lines.size(), 1u) << result.out;
+  const Json& files = lines[0]["disks"][0]["files"];
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(files[0]["findings"].dump(),
+            windows ? canonical(R"([{"code":"name-refused","severity":"damage","count":1}])")
+                    : "[]");
+  EXPECT_EQ(files[1]["findings"].dump(),
+            windows ? canonical(R"([{"code":"replaced","severity":"note","count":1,"byDisk":0,
+                                     "byEntry":3}])")
+                    : "[]");
+  EXPECT_EQ(files[2]["findings"].dump(), "[]");
+  EXPECT_EQ(files[3]["name"]["text"], "A\\B.TXT");
+  EXPECT_EQ(files[3]["hostName"]["text"], windows ? "A_B.TXT" : "A\\B.TXT");
+}
+
+TEST(InfoNameTest, JsonPathsThatAreNotUtf8AreReplaced) {
+  if (toolsRunWrapped()) GTEST_SKIP() << "argument bytes reach a Windows program converted";
+  ToolWorkspace ws;
+  const std::string path = "../\xFF\xFE.d88";
+  const RunResult result = runInfo(ws, {"--json", path});
+  EXPECT_EQ(result.err, "d88info: cannot open " + path + "\n") << result.command;
+  EXPECT_EQ(result.status, 1) << result.command;
+  const std::vector<Json> lines = jsonLines(result.out);
+  ASSERT_EQ(lines.size(), 1u) << result.out;
+  EXPECT_EQ(lines[0]["path"], "../\xEF\xBF\xBD\xEF\xBF\xBD.d88");
+  EXPECT_EQ(lines[0]["status"], "cannot-open");
+  const RunResult text = runInfo(ws, {path});
+  EXPECT_EQ(text.out, "../\\xFF\\xFE.d88: cannot be opened\n") << text.command;
+}
+
+// ---- Standard output that cannot be written ----
+
+TEST(InfoToolTest, StandardOutputThatCannotBeWrittenIsAFailure) {
+  if (toolsRunWrapped()) GTEST_SKIP() << "/dev/full is a POSIX device";
+  struct stat device;
+  if (::stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode))
+    GTEST_SKIP() << "no /dev/full on this host";
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage(sampleGaudiImage()));
+  const std::vector<std::vector<std::string>> cases = {
+      {kImage}, {"-s", kImage}, {"--json", kImage}, {"--help"}, {"--version"},
+  };
+  RunOptions options;
+  options.outputPath = "/dev/full";
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.front());
+    const RunResult result = runInfo(ws, args, options);
+    EXPECT_EQ(result.err, kCannotWriteOutput) << result.command;
+    EXPECT_EQ(result.status, 1) << result.command;
+  }
+  // An image that cannot be opened as well: the failure to write is told last.
+  const RunResult result = runInfo(ws, {kImage, "../missing.d88"}, options);
+  EXPECT_EQ(result.err, std::string("d88info: cannot open ../missing.d88\n") + kCannotWriteOutput)
+      << result.command;
+  EXPECT_EQ(result.status, 1) << result.command;
+}
+
+} // namespace
