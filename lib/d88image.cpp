@@ -215,7 +215,7 @@ std::int32_t D88Image::readTrackRecords(std::int32_t track, SectorRecordInfo* de
   end = TrackEnd::RecordLimit;
   std::int32_t listed = 0;
   for (std::int32_t k = 0; k < kMaxTrackRecords; ++k) {
-    if (listed == max) {
+    if (listed >= max) {
       end = TrackEnd::Listed;
       break;
     }

@@ -298,7 +298,7 @@ TEST(InfoTextTest, ReportsTheImageDiskByDisk) {
             "  damage sector-missing at track 1 sector 7: no record has its ID - a sector the "
             "volume needs is not on its track, or is cut short\n"
             "  gaudi files, as d88vol writes them:\n"
-            "    000/LABEL  0 bytes  1989/07/14 09:00:00  V  entry 1, track 1 sector 2: ok, see "
+            "    LABEL  0 bytes  1989/07/14 09:00:00  V  entry 1, track 1 sector 2: ok, see "
             "notes\n"
             "      note not-extracted - a volume label or a directory: listed, not written\n"
             "    000/README.TXT  30 bytes  1989/07/14 10:30:00  A R  entry 2, track 1 sector 5: "

@@ -61,6 +61,14 @@ int usageError(const char* what, const char* argument) {
   return 1;
 }
 
+int finishOutput(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fputs("d88info: cannot write standard output\n", stderr);
+    return 1;
+  }
+  return status;
+}
+
 } // namespace
 
 int runInfo(int argc, char** argv) {
@@ -83,10 +91,10 @@ int runInfo(int argc, char** argv) {
     } else if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
       std::fputs(kUsage, stdout);
       std::fputs(kHelp, stdout);
-      return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+      return finishOutput(0);
     } else if (std::strcmp(argument, "--version") == 0) {
       std::fputs(kVersion, stdout);
-      return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+      return finishOutput(0);
     } else {
       return usageError("unknown option ", argument);
     }
@@ -95,8 +103,7 @@ int runInfo(int argc, char** argv) {
 
   const Charset charset = terminalCharset();
   if ((format == Format::Json || charset == Charset::Utf8) && !readyShiftJisDecoder()) {
-    std::fputs("d88info: cannot decode Shift-JIS names: the host has no CP932 converter\n",
-               stderr);
+    std::fputs("d88info: cannot decode Shift-JIS names: the host has no CP932 converter\n", stderr);
     return 1;
   }
   image.useWindow(window, kWindowSize);

@@ -18,7 +18,8 @@ bool filled[kHalves];
 
 int lastTrack(const D88Image& image) {
   for (int t = D88Image::kTrackCount - 1; t >= 0; --t) {
-    if (image.trackEntry(t) != 0) return t;
+    const std::int32_t entry = image.trackEntry(t);
+    if (entry != 0 && entry <= image.selectedDiskSize()) return t;
   }
   return -1;
 }
@@ -93,7 +94,17 @@ void inspectBlock(D88Image& image, DiskReport& disk) {
       const Fill fill = unread < half + block::kSectorsPerBlock && filled[unread]
                             ? Fill::EarlierBytes
                             : Fill::NothingYet;
-      noteRun(image, log, static_cast<std::int64_t>(k) * block::kBlockSize, fill, report, disk);
+      // Only the sectors that hold bytes of the file count for it; a short sector past its
+      // last byte is the disk's alone.
+      const int inFile = file.size - k * block::kBlockSize;
+      const std::int32_t used = (inFile + 1023) / 1024;
+      RunLog part = log;
+      if (part.count > used) {
+        part.count = used;
+        if (listed > used && log.sectors[listed - 1].got < log.sectors[listed - 1].asked)
+          noteMissingSector(image, log.sectors[listed - 1], disk);
+      }
+      noteRun(image, part, static_cast<std::int64_t>(k) * block::kBlockSize, fill, report, disk);
       // Every sector of the run fills its part, the short one too (with what it had).
       for (std::int32_t s = 0; s < listed; ++s) {
         if (log.sectors[s].got > 0) filled[half + s] = true;

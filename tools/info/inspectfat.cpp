@@ -103,7 +103,7 @@ void inspectChain(const D88Image& image, const DosDirEntry& entry, FileReport& f
   if (chain.end == FatChain::End::Marker) {
     const std::int64_t needed = (size + fat::kClusterSize - 1) / fat::kClusterSize;
     const std::int64_t inChain = chain.wholeCount + 1;
-    if (written > size) {
+    if (written > size || inChain > needed) {
       file.findings.push_back(make(Code::ChainLong, written, size));
     } else if (inChain < needed || written < size) {
       file.findings.push_back(make(Code::ChainShort, inChain, needed));
@@ -207,7 +207,8 @@ void inspectFat(D88Image& image, DiskReport& disk) {
   // What this disk delivered is there for the disks after it.
   for (int t = fat::kFirstLoadedTrack; t <= fat::kLastLoadedTrack; ++t) {
     for (int s = 0; s < fat::kSectorsPerTrack; ++s) {
-      if (loadLog.trackBytes[t] > s * fat::kSectorSize)
+      const bool partly = s < loadLog.trackSectorCount[t] && loadLog.trackSectors[t][s].got > 0;
+      if (loadLog.trackBytes[t] > s * fat::kSectorSize || partly)
         filled[t - fat::kFirstLoadedTrack][s] = true;
     }
   }

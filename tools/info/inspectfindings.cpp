@@ -55,7 +55,8 @@ void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport
     finding.record = read.record.position;
     finding.value2 = read.got;
   } else {
-    finding.value = image.trackEntry(read.track) == 0 ? 0 : 1;
+    const std::int32_t entry = image.trackEntry(read.track);
+    finding.value = entry == 0 || entry > image.selectedDiskSize() ? 0 : 1;
   }
   disk.findings.push_back(finding);
 }

@@ -50,6 +50,9 @@ void inspectChain(D88Image& image, ImageReport& report) {
     offset += size;
   }
   if (beyond > 0) report.findings.push_back(make(Code::DisksBeyondLimit, beyond, endless ? 1 : 0));
+  // Bytes after the last disk of the chain, too few for one more.
+  if (!endless && offset <= kMaxHeldOffset && offset < report.size)
+    report.findings.push_back(make(Code::TrailingBytes, report.size - offset));
 }
 
 std::string keyOf(const std::string& folder, const std::string& name) {

@@ -14,6 +14,31 @@ bool isTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFC && by
 
 bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+// The length of the well-formed UTF-8 character of two to four bytes at `bytes`, or 0.
+std::size_t utf8Length(const unsigned char* bytes, std::size_t left) {
+  const unsigned char lead = bytes[0];
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;  // no overlong forms
+    if (lead == 0xED) high = 0x9F; // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F; // nothing past U+10FFFF
+  }
+  if (length == 0 || left < length) return 0;
+  if (bytes[1] < low || bytes[1] > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (bytes[k] < 0x80 || bytes[k] > 0xBF) return 0;
+  }
+  return length;
+}
+
 void appendEscaped(unsigned char byte, std::string& out) {
   char text[5];
   std::snprintf(text, sizeof text, "\\x%02X", byte);
@@ -67,14 +92,29 @@ std::string displayName(const std::string& raw, Charset charset) {
   return out;
 }
 
-std::string displayPath(const std::string& path) {
+std::string displayPath(const std::string& path, Charset charset) {
   std::string out;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(path.data());
+  const std::size_t size = path.size();
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char byte = bytes[i];
     if (isControl(byte)) {
       appendEscaped(byte, out);
+      ++i;
+      continue;
+    }
+    std::size_t length = byte < 0x80 ? 1 : 0;
+    if (charset == Charset::ShiftJis) {
+      length = 1;
+    } else if (charset == Charset::Utf8 && length == 0) {
+      length = utf8Length(bytes + i, size - i);
+    }
+    if (length == 0) {
+      appendEscaped(byte, out);
+      ++i;
     } else {
-      out += c;
+      out.append(path, i, length);
+      i += length;
     }
   }
   return out;

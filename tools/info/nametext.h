@@ -20,9 +20,10 @@ Charset terminalCharset();
 // \\ so that no escape is ambiguous.
 std::string displayName(const std::string& raw, Charset charset);
 
-// A host path as given on the command line, for the terminal: its bytes as they are (it is in
-// the host's own character set already), control bytes as \xNN.
-std::string displayPath(const std::string& path);
+// A host path as given on the command line, for the terminal. It is in the host's own character
+// set already: what that set can show passes as it is (valid UTF-8 under a UTF-8 locale, ASCII
+// under any other, every byte on Windows), anything else and control bytes as \xNN.
+std::string displayPath(const std::string& path, Charset charset);
 
 // `raw` decoded from Shift-JIS to UTF-8, each byte that does not decode as U+FFFD.
 std::string utf8Name(const std::string& raw);

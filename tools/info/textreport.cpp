@@ -276,14 +276,20 @@ const char* toolOf(VolumeKind kind) {
 }
 
 void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out) {
-  const std::string path = displayPath(report.path);
+  const std::string path = displayPath(report.path, charset);
   if (!report.opened) {
     std::fprintf(out, "%s: cannot be opened\n", path.c_str());
     return;
   }
-  std::fprintf(out, "%s: %" PRId64 " bytes, %d disk%s%s\n", path.c_str(), report.size,
-               report.diskCount, report.diskCount == 1 ? "" : "s",
-               report.readFailed ? " (reading failed: the report stops there)" : "");
+  if (report.size >= 0) {
+    std::fprintf(out, "%s: %" PRId64 " bytes, %d disk%s%s\n", path.c_str(), report.size,
+                 report.diskCount, report.diskCount == 1 ? "" : "s",
+                 report.readFailed ? " (reading failed: the report stops there)" : "");
+  } else {
+    std::fprintf(out, "%s: %d disk%s%s\n", path.c_str(), report.diskCount,
+                 report.diskCount == 1 ? "" : "s",
+                 report.readFailed ? " (reading failed: the report stops there)" : "");
+  }
   for (const Finding& finding : report.findings)
     writeFinding(finding, "  ", out);
 
@@ -338,13 +344,13 @@ void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out)
 }
 
 void writeSummary(const ImageReport& report, Charset charset, std::FILE* out) {
-  const std::string path = displayPath(report.path);
+  const std::string path = displayPath(report.path, charset);
   if (!report.opened) {
     std::fprintf(out, "%s: cannot be opened\n", path.c_str());
     return;
   }
   if (report.readFailed) std::fprintf(out, "%s: cannot be read\n", path.c_str());
-  if (report.disks.empty()) std::fprintf(out, "%s: no disk\n", path.c_str());
+  if (report.disks.empty() && !report.readFailed) std::fprintf(out, "%s: no disk\n", path.c_str());
   for (const DiskReport& disk : report.disks) {
     std::fprintf(out, "%s:%d %s %s files=%zu damaged=%d \"%s\"\n", path.c_str(), disk.index,
                  isDamaged(disk) ? "DAMAGED" : "ok", fits(disk).c_str(), disk.files.size(),
