@@ -75,6 +75,15 @@ struct Finding {
   std::int64_t value2 = 0;
 };
 
+// A finding of `code` with its values, where no track or sector applies.
+inline Finding makeFinding(Code code, std::int64_t value = 0, std::int64_t value2 = 0) {
+  Finding finding;
+  finding.code = code;
+  finding.value = value;
+  finding.value2 = value2;
+  return finding;
+}
+
 // The stable name of a code, such as "sector-missing".
 const char* codeName(Code code);
 Severity severityOf(Code code);

@@ -37,14 +37,7 @@ void inspectBlock(D88Image& image, DiskReport& disk) {
   char folder[kFolderNameSize];
   blockFolderName(directory, folder);
   disk.blockFolder = folder;
-  if (delivered < block::kDirectorySize) {
-    Finding finding;
-    finding.code = Code::DirectoryShort;
-    finding.value = delivered;
-    finding.value2 = static_cast<std::int64_t>(Fill::Zeros);
-    disk.findings.push_back(finding);
-    noteMissingSector(image, log.sectors[log.count - 1], disk);
-  }
+  noteDirectoryRead(image, log, delivered, block::kDirectorySize, Fill::Zeros, disk);
 
   const int last = lastTrack(image);
   std::map<int, int> blockUsers; // block -> first entry that uses it

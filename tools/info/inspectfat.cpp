@@ -35,14 +35,6 @@ bool startsLikeFat12(const std::uint8_t* table) {
   return table[0] >= 0xF0 && table[1] == 0xFF && table[2] == 0xFF;
 }
 
-Finding make(Code code, std::int64_t value = 0, std::int64_t value2 = 0) {
-  Finding finding;
-  finding.code = code;
-  finding.value = value;
-  finding.value2 = value2;
-  return finding;
-}
-
 // Findings on the bytes [from, from + length) of the disk buffer, which give the file's bytes
 // from `fileOffset` on.
 void noteBufferBytes(const D88Image& image, std::int64_t from, std::int64_t length,
@@ -54,8 +46,8 @@ void noteBufferBytes(const D88Image& image, std::int64_t from, std::int64_t leng
     const int track = slot + fat::kFirstLoadedTrack;
     const std::int64_t firstByte = fileOffset + (at > from ? at - from : 0);
     if (track > fat::kLastLoadedTrack) {
-      addOnce(file.findings, make(Code::ClusterBeyondDisk,
-                                  at / fat::kClusterSize - 1)); // the cluster at that offset
+      addOnce(file.findings, makeFinding(Code::ClusterBeyondDisk,
+                                         at / fat::kClusterSize - 1)); // the cluster at that offset
       continue;
     }
     const bool delivered = loadLog.trackBytes[track] >= (index + 1) * fat::kSectorSize;
@@ -63,7 +55,7 @@ void noteBufferBytes(const D88Image& image, std::int64_t from, std::int64_t leng
       noteSectorFlags(loadLog.trackSectors[track][index], file);
       continue;
     }
-    Finding finding = make(
+    Finding finding = makeFinding(
         Code::FileMissing, firstByte,
         static_cast<std::int64_t>(filled[slot][index] ? Fill::EarlierBytes : Fill::NothingYet));
     finding.track = track;
@@ -87,13 +79,13 @@ void inspectChain(const D88Image& image, const DosDirEntry& entry, FileReport& f
   case FatChain::End::Marker:
     break;
   case FatChain::End::LinkOutOfRange:
-    file.findings.push_back(make(Code::ChainLinkOutOfRange, chain.badLink));
+    file.findings.push_back(makeFinding(Code::ChainLinkOutOfRange, chain.badLink));
     break;
   case FatChain::End::Loop:
-    file.findings.push_back(make(Code::ChainLoop, chain.badLink));
+    file.findings.push_back(makeFinding(Code::ChainLoop, chain.badLink));
     break;
   case FatChain::End::StartOutOfRange:
-    file.findings.push_back(make(Code::StartOutOfRange, chain.badLink));
+    file.findings.push_back(makeFinding(Code::StartOutOfRange, chain.badLink));
     break;
   }
 
@@ -104,12 +96,12 @@ void inspectChain(const D88Image& image, const DosDirEntry& entry, FileReport& f
     const std::int64_t needed = (size + fat::kClusterSize - 1) / fat::kClusterSize;
     const std::int64_t inChain = chain.wholeCount + 1;
     if (written > size || inChain > needed) {
-      file.findings.push_back(make(Code::ChainLong, written, size));
+      file.findings.push_back(makeFinding(Code::ChainLong, written, size));
     } else if (inChain < needed || written < size) {
-      file.findings.push_back(make(Code::ChainShort, inChain, needed));
+      file.findings.push_back(makeFinding(Code::ChainShort, inChain, needed));
     }
   } else if (written > size) {
-    file.findings.push_back(make(Code::ChainLong, written, size));
+    file.findings.push_back(makeFinding(Code::ChainLong, written, size));
   }
 
   // Where each byte written comes from, and which table entries led there.
@@ -117,11 +109,11 @@ void inspectChain(const D88Image& image, const DosDirEntry& entry, FileReport& f
     const int cluster = file.clusters[k];
     if (cluster < kTableClusters ||
         (cluster >= kFirstDirectoryCluster && cluster <= kLastDirectoryCluster))
-      addOnce(file.findings, make(Code::ClusterReserved, cluster));
+      addOnce(file.findings, makeFinding(Code::ClusterReserved, cluster));
     if (loaded.clusterTable[cluster] == 0)
-      addOnce(file.findings, make(Code::ChainThroughFree, cluster));
+      addOnce(file.findings, makeFinding(Code::ChainThroughFree, cluster));
     if (lastByteOfEntry(cluster) >= loadLog.tableBytes)
-      addOnce(file.findings, make(Code::TableStale, cluster));
+      addOnce(file.findings, makeFinding(Code::TableStale, cluster));
   }
   for (int k = 0; k < chain.wholeCount; ++k) {
     const std::int64_t from = static_cast<std::int64_t>(chain.whole[k] + 1) * fat::kClusterSize;
@@ -150,12 +142,12 @@ void inspectFat(D88Image& image, DiskReport& disk) {
   if (isFat) {
     disk.fat = true;
     if (loadLog.tableBytes < kRawTableSize) {
-      disk.findings.push_back(make(Code::TableShort, loadLog.tableBytes));
+      disk.findings.push_back(makeFinding(Code::TableShort, loadLog.tableBytes));
       noteMissingSector(image, loadLog.table.sectors[loadLog.table.count - 1], disk);
     }
     if (loadLog.directoryBytes < fat::kDirectorySize) {
-      disk.findings.push_back(make(Code::DirectoryShort, loadLog.directoryBytes,
-                                   static_cast<std::int64_t>(Fill::EarlierBytes)));
+      disk.findings.push_back(makeFinding(Code::DirectoryShort, loadLog.directoryBytes,
+                                          static_cast<std::int64_t>(Fill::EarlierBytes)));
       noteMissingSector(image, loadLog.directory.sectors[loadLog.directory.count - 1], disk);
     }
 
@@ -180,11 +172,11 @@ void inspectFat(D88Image& image, DiskReport& disk) {
       report.attr = entry.attr;
       report.extracted = isExtractable(entry.attr);
       if ((index + 1) * kDosEntrySize > loadLog.directoryBytes)
-        report.findings.push_back(make(Code::EntryStale));
+        report.findings.push_back(makeFinding(Code::EntryStale));
       if (!report.extracted) {
-        report.findings.push_back(make(Code::NotExtracted));
+        report.findings.push_back(makeFinding(Code::NotExtracted));
       } else {
-        if (hostRefusesName(host)) report.findings.push_back(make(Code::NameRefused));
+        if (hostRefusesName(host)) report.findings.push_back(makeFinding(Code::NameRefused));
         if (entry.size != 0) inspectChain(image, entry, report, disk);
       }
       disk.files.push_back(std::move(report));
@@ -197,9 +189,9 @@ void inspectFat(D88Image& image, DiskReport& disk) {
         const auto [at, fresh] = users.emplace(cluster, f);
         if (fresh || at->second == f) continue;
         addOnce(disk.files[f].findings,
-                make(Code::ClusterShared, cluster, disk.files[at->second].entry));
+                makeFinding(Code::ClusterShared, cluster, disk.files[at->second].entry));
         addOnce(disk.files[at->second].findings,
-                make(Code::ClusterShared, cluster, disk.files[f].entry));
+                makeFinding(Code::ClusterShared, cluster, disk.files[f].entry));
       }
     }
   }

@@ -1,6 +1,19 @@
 // Findings on the sectors a volume reads, shared by the volumes' inspections.
 #include "inspection.h"
 
+namespace {
+
+// A finding on the sector a read found.
+Finding atSector(Code code, const SectorRead& read, std::int64_t value) {
+  Finding finding = makeFinding(code, value);
+  finding.track = read.track;
+  finding.sector = read.r;
+  finding.record = read.record.position;
+  return finding;
+}
+
+} // namespace
+
 void addOnce(std::vector<Finding>& findings, const Finding& finding) {
   for (const Finding& standing : findings) {
     if (standing.code == finding.code) return;
@@ -10,32 +23,11 @@ void addOnce(std::vector<Finding>& findings, const Finding& finding) {
 
 void noteSectorFlags(const SectorRead& read, FileReport& file) {
   if (!read.found) return;
-  if (hasDuplicateId(read)) {
-    Finding finding;
-    finding.code = Code::DuplicateId;
-    finding.track = read.track;
-    finding.sector = read.r;
-    finding.record = read.record.position;
-    addOnce(file.findings, finding);
-  }
-  if (read.record.status != 0) {
-    Finding finding;
-    finding.code = Code::FileBadStatus;
-    finding.track = read.track;
-    finding.sector = read.r;
-    finding.record = read.record.position;
-    finding.value = read.record.status;
-    addOnce(file.findings, finding);
-  }
-  if (read.record.deleted != 0) {
-    Finding finding;
-    finding.code = Code::FileDeletedData;
-    finding.track = read.track;
-    finding.sector = read.r;
-    finding.record = read.record.position;
-    finding.value = read.record.deleted;
-    addOnce(file.findings, finding);
-  }
+  if (hasDuplicateId(read)) addOnce(file.findings, atSector(Code::DuplicateId, read, 0));
+  if (read.record.status != 0)
+    addOnce(file.findings, atSector(Code::FileBadStatus, read, read.record.status));
+  if (read.record.deleted != 0)
+    addOnce(file.findings, atSector(Code::FileDeletedData, read, read.record.deleted));
 }
 
 void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport& disk) {
@@ -81,4 +73,12 @@ void noteRun(const D88Image& image, const RunLog& log, std::int64_t fileOffset, 
     noteSectorFlags(read, file);
     offset += read.asked;
   }
+}
+
+void noteDirectoryRead(const D88Image& image, const RunLog& log, std::int32_t delivered,
+                       std::int32_t size, Fill fill, DiskReport& disk) {
+  if (delivered >= size) return;
+  disk.findings.push_back(
+      makeFinding(Code::DirectoryShort, delivered, static_cast<std::int64_t>(fill)));
+  noteMissingSector(image, log.sectors[log.count - 1], disk);
 }

@@ -19,14 +19,7 @@ void inspectGaudi(D88Image& image, DiskReport& disk) {
   if (!isGaudiDirectory(directory)) return;
   disk.gaudi = true;
   disk.gaudiLetter = gaudiDiskLetter(directory);
-  if (delivered < gaudi::kDirectorySize) {
-    Finding finding;
-    finding.code = Code::DirectoryShort;
-    finding.value = delivered;
-    finding.value2 = static_cast<std::int64_t>(Fill::Zeros);
-    disk.findings.push_back(finding);
-    noteMissingSector(image, log.sectors[log.count - 1], disk);
-  }
+  noteDirectoryRead(image, log, delivered, gaudi::kDirectorySize, Fill::Zeros, disk);
 
   char folder[8];
   std::snprintf(folder, sizeof folder, "%03d", disk.index);

@@ -16,24 +16,16 @@ constexpr std::int64_t kMaxHeldOffset = INT32_MAX;
 
 std::uint8_t header[D88Image::kDiskHeaderSize];
 
-Finding make(Code code, std::int64_t value = 0, std::int64_t value2 = 0) {
-  Finding finding;
-  finding.code = code;
-  finding.value = value;
-  finding.value2 = value2;
-  return finding;
-}
-
 // What the chain of disk sizes leaves out: disks after the 64th, and bytes after the last disk.
 void inspectChain(D88Image& image, ImageReport& report) {
   std::int64_t offset = image.chainEnd();
   if (offset > kMaxHeldOffset) {
-    report.findings.push_back(make(Code::OffsetTooLarge, offset));
+    report.findings.push_back(makeFinding(Code::OffsetTooLarge, offset));
     return;
   }
   if (report.diskCount < D88Image::kMaxDisks) {
     if (offset < report.size)
-      report.findings.push_back(make(Code::TrailingBytes, report.size - offset));
+      report.findings.push_back(makeFinding(Code::TrailingBytes, report.size - offset));
     return;
   }
   std::int32_t beyond = 0;
@@ -49,10 +41,11 @@ void inspectChain(D88Image& image, ImageReport& report) {
     }
     offset += size;
   }
-  if (beyond > 0) report.findings.push_back(make(Code::DisksBeyondLimit, beyond, endless ? 1 : 0));
+  if (beyond > 0)
+    report.findings.push_back(makeFinding(Code::DisksBeyondLimit, beyond, endless ? 1 : 0));
   // Bytes after the last disk of the chain, too few for one more.
   if (!endless && offset <= kMaxHeldOffset && offset < report.size)
-    report.findings.push_back(make(Code::TrailingBytes, report.size - offset));
+    report.findings.push_back(makeFinding(Code::TrailingBytes, report.size - offset));
 }
 
 std::string keyOf(const std::string& folder, const std::string& name) {
@@ -82,7 +75,7 @@ void markLater(ImageReport& report, VolumeKind kind, bool acrossDisks, Code code
         // With -d, a file the same disk replaces anyway is said once, as replaced.
         if (code != Code::ReplacedWithD || earlier.disk != d) {
           report.disks[earlier.disk].files[earlier.file].findings.push_back(
-              make(code, disk.index, file.entry));
+              makeFinding(code, disk.index, file.entry));
         }
         at->second = Place{d, f};
       }
@@ -132,10 +125,11 @@ void inspectImage(D88Image& image, const char* path, ImageReport& report) {
     inspectContainer(image, header, disk);
     if (disk.storedSize == 0 && disk.repeatOf < 0 && i + 1 < report.diskCount)
       disk.findings.insert(disk.findings.begin(),
-                           make(Code::DiskSizeZero, report.diskCount - i - 1));
+                           makeFinding(Code::DiskSizeZero, report.diskCount - i - 1));
     if (report.size >= 0 && disk.offset + disk.storedSize > report.size) {
-      disk.findings.insert(disk.findings.begin(),
-                           make(Code::DiskPastEnd, disk.offset + disk.storedSize - report.size));
+      disk.findings.insert(
+          disk.findings.begin(),
+          makeFinding(Code::DiskPastEnd, disk.offset + disk.storedSize - report.size));
     }
     inspectGaudi(image, disk);
     inspectBlock(image, disk);

@@ -45,6 +45,11 @@ void noteRun(const D88Image& image, const RunLog& log, std::int64_t fileOffset, 
 void noteSectorFlags(const SectorRead& read, FileReport& file);
 // The disk's sector-missing finding for a read that came back short, once per sector.
 void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport& disk);
+// The disk's directory-short finding, when the directory read delivered fewer than `size` bytes,
+// with `fill` telling what stands in the rest, and its sector-missing finding for the sector that
+// stopped the read.
+void noteDirectoryRead(const D88Image& image, const RunLog& log, std::int32_t delivered,
+                       std::int32_t size, Fill fill, DiskReport& disk);
 // Adds `finding` to `findings` unless one of its code already stands there (for findings that
 // are said once per file).
 void addOnce(std::vector<Finding>& findings, const Finding& finding);
