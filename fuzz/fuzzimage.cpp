@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
 
+std::string scratchFolder; // holds the image file and the scratch root, nothing else
 std::string scratchRoot;
 std::string imagePath;
 
@@ -20,6 +22,7 @@ void setUp() {
   std::string pattern = std::string(base) + "/d88fuzz.XXXXXX";
   const char* made = ::mkdtemp(pattern.data());
   if (made == nullptr) std::abort();
+  scratchFolder = made;
   scratchRoot = std::string(made) + "/out";
   imagePath = std::string(made) + "/image.d88";
   if (::mkdir(scratchRoot.c_str(), 0700) != 0 || ::chdir(scratchRoot.c_str()) != 0) std::abort();
@@ -45,6 +48,30 @@ void removeBelow(const std::string& folder) {
   ::closedir(dir);
 }
 
+// The number of items in `folder` (not counting "." and ".."); -1 when it cannot be read.
+int countItems(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return -1;
+  int count = 0;
+  while (dirent* item = ::readdir(dir)) {
+    if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) ++count;
+  }
+  ::closedir(dir);
+  return count;
+}
+
+bool imageHolds(const std::uint8_t* data, std::size_t size) {
+  std::FILE* file = std::fopen(imagePath.c_str(), "rb");
+  if (file == nullptr) return false;
+  bool same = true;
+  std::uint8_t chunk[4096];
+  std::size_t at = 0;
+  for (std::size_t got; same && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0; at += got)
+    same = at + got <= size && std::memcmp(chunk, data + at, got) == 0;
+  std::fclose(file);
+  return same && at == size;
+}
+
 } // namespace
 
 const char* writeFuzzImage(const std::uint8_t* data, std::size_t size) {
@@ -62,4 +89,10 @@ void enterEmptyScratch() {
   char here[4096];
   if (::getcwd(here, sizeof here) == nullptr || scratchRoot != here) __builtin_trap();
   removeBelow(scratchRoot);
+}
+
+bool scratchUntouched(const std::uint8_t* data, std::size_t size) {
+  char here[4096];
+  return ::getcwd(here, sizeof here) != nullptr && scratchRoot == here &&
+         countItems(scratchRoot) == 0 && countItems(scratchFolder) == 2 && imageHolds(data, size);
 }

@@ -14,4 +14,9 @@ const char* writeFuzzImage(const std::uint8_t* data, std::size_t size);
 // tools' messages on standard error too; libFuzzer keeps its own reports).
 void enterEmptyScratch();
 
+// True when the run is still in the scratch folder, the folder is empty, nothing but the image
+// file and the scratch folder stands beside them, and the image file still holds `data`: for the
+// targets that must write nothing at all.
+bool scratchUntouched(const std::uint8_t* data, std::size_t size);
+
 #endif

@@ -1,9 +1,12 @@
-// Hostile images: truncated, damaged and hand-edited D88 files, each run through all three tools.
+// Hostile images: truncated, damaged and hand-edited D88 files, each run through all four tools.
 //
 // Every case is one image built in code. Each image is given to d88vol and d88fat, both with
-// disk folders and with "-d", and to d88cpm. For every run the test states the exit status, the
-// exact standard error and standard output bytes and the output tree (names, bytes, and the time
-// stamps of the files the tools stamp), all worked out from the rules the tools follow. Every run
+// disk folders and with "-d", to d88cpm, and to d88info in each of its reports (text, "--json",
+// "-s"). For every extracting run the test states the exit status, the exact standard error and
+// standard output bytes and the output tree (names, bytes, and the time stamps of the files the
+// tools stamp), all worked out from the rules the tools follow. For d88info it states the exit
+// status where the table knows whether the image is damaged, and checks that nothing is written,
+// that the JSON report parses and that each report covers the disks the reader finds. Every run
 // starts in the folder "run" inside a sentinel folder that holds nothing else but the image, so a
 // file written above the starting folder (a "../" name, a folder stepped out of) shows up as a
 // stray item; and every run must end by itself within a time limit.
@@ -23,6 +26,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdio>
@@ -848,9 +852,17 @@ HostileImage hundredDisks() {
 
 // ---- The table --------------------------------------------------------------------------------
 
+// What d88info must say of an image as a whole, by its exit status.
+enum class Verdict {
+  Intact,  // nothing is damaged: 0
+  Damaged, // 2
+  Unclear, // 0 or 2: the table does not say whether the image counts as damaged
+};
+
 struct HostileCase {
   const char* name;
   HostileImage (*make)();
+  Verdict verdict;
   // The names are made of bytes a POSIX file system takes and Windows refuses (control bytes).
   bool posixNames = false;
 };
@@ -859,48 +871,53 @@ struct HostileCase {
 void PrintTo(const HostileCase& tested, std::ostream* os) { *os << tested.name; }
 
 const HostileCase kCases[] = {
-    {"IntactTripleDisk", [] { return intact({TripleDisk(0)}); }},
-    {"TruncatedInsideTheFirstDiskHeader", truncatedInsideTheFirstDiskHeader},
-    {"TruncatedInsideTheSecondDiskHeader", truncatedInsideTheSecondDiskHeader},
-    {"TruncatedInsideASectorHeader", truncatedInsideASectorHeader},
-    {"TruncatedInsideTheDataOfTheVolFile", truncatedInsideTheDataOfTheVolFile},
-    {"TruncatedInsideTheDataOfTheFatFile", truncatedInsideTheDataOfTheFatFile},
-    {"TruncatedInsideTheDataOfTheCpmFile", truncatedInsideTheDataOfTheCpmFile},
-    {"DiskSizeZero", diskSizeZero},
-    {"SecondDiskSizeZero", secondDiskSizeZero},
-    {"DiskSizePastTheEnd", diskSizePastTheEnd},
-    {"DiskSizeTwoToThe31", diskSizeTwoToThe31},
-    {"DiskSizeAllOnes", diskSizeAllOnes},
-    {"DiskSizeWrappingToTheStart", diskSizeWrappingToTheStart},
-    {"TrackEntryTwoToThe31", trackEntryTwoToThe31},
-    {"TrackEntryAllOnes", trackEntryAllOnes},
-    {"TrackEntryBeyondTheDiskSize", trackEntryBeyondTheDiskSize},
-    {"TrackEntryAtTheDiskSize", trackEntryAtTheDiskSize},
-    {"TrackEntryWithTheTopBitOverItsOffset", trackEntryWithTheTopBitOverItsOffset},
-    {"CountsTooLargeEverywhere", countsTooLargeEverywhere},
-    {"CountsNeverMatchingThePosition", countsNeverMatchingThePosition},
-    {"CountZeroFirst", countZeroFirst},
-    {"CountOneEverywhere", countOneEverywhere},
-    {"CountTooSmall", countTooSmall},
-    {"LongDamagedTracks", longDamagedTracks},
-    {"DataLengthZero", dataLengthZero},
-    {"DataLength65535", dataLength65535},
-    {"DataLengthBelowTheNominal", dataLengthBelowTheNominal},
-    {"SizeCodeTwo", sizeCodeTwo},
-    {"SizeCode255", sizeCode255},
-    {"OtherSizeCodesBeforeTheSectors", otherSizeCodesBeforeTheSectors},
-    {"FatChainsThatCycle", fatChainsThatCycle},
-    {"FatChainsThatLeaveTheRange", fatChainsThatLeaveTheRange},
-    {"StartsOutOfRange", startsOutOfRange},
-    {"SizesWithTheTopBitSet", sizesWithTheTopBitSet},
-    {"NamesWithSlashes", namesWithSlashes},
-    {"NamesWithControlBytes", namesWithControlBytes, true},
-    {"NameDotDot", nameDotDot},
-    {"NameDot", nameDot},
-    {"NameEmpty", nameEmpty},
-    {"SixtyFourDisks", sixtyFourDisks},
-    {"SixtyFiveDisks", sixtyFiveDisks},
-    {"HundredDisks", hundredDisks},
+    {"IntactTripleDisk", [] { return intact({TripleDisk(0)}); }, Verdict::Intact},
+    // What is left of a cut disk header counts as bytes after the last disk.
+    {"TruncatedInsideTheFirstDiskHeader", truncatedInsideTheFirstDiskHeader, Verdict::Unclear},
+    {"TruncatedInsideTheSecondDiskHeader", truncatedInsideTheSecondDiskHeader, Verdict::Unclear},
+    {"TruncatedInsideASectorHeader", truncatedInsideASectorHeader, Verdict::Damaged},
+    {"TruncatedInsideTheDataOfTheVolFile", truncatedInsideTheDataOfTheVolFile, Verdict::Damaged},
+    {"TruncatedInsideTheDataOfTheFatFile", truncatedInsideTheDataOfTheFatFile, Verdict::Damaged},
+    {"TruncatedInsideTheDataOfTheCpmFile", truncatedInsideTheDataOfTheCpmFile, Verdict::Damaged},
+    {"DiskSizeZero", diskSizeZero, Verdict::Damaged},
+    {"SecondDiskSizeZero", secondDiskSizeZero, Verdict::Damaged},
+    {"DiskSizePastTheEnd", diskSizePastTheEnd, Verdict::Damaged},
+    {"DiskSizeTwoToThe31", diskSizeTwoToThe31, Verdict::Damaged},
+    {"DiskSizeAllOnes", diskSizeAllOnes, Verdict::Damaged},
+    {"DiskSizeWrappingToTheStart", diskSizeWrappingToTheStart, Verdict::Damaged},
+    {"TrackEntryTwoToThe31", trackEntryTwoToThe31, Verdict::Damaged},
+    {"TrackEntryAllOnes", trackEntryAllOnes, Verdict::Damaged},
+    {"TrackEntryBeyondTheDiskSize", trackEntryBeyondTheDiskSize, Verdict::Damaged},
+    {"TrackEntryAtTheDiskSize", trackEntryAtTheDiskSize, Verdict::Damaged},
+    {"TrackEntryWithTheTopBitOverItsOffset", trackEntryWithTheTopBitOverItsOffset,
+     Verdict::Damaged},
+    {"CountsTooLargeEverywhere", countsTooLargeEverywhere, Verdict::Damaged},
+    {"CountsNeverMatchingThePosition", countsNeverMatchingThePosition, Verdict::Damaged},
+    {"CountZeroFirst", countZeroFirst, Verdict::Damaged},
+    {"CountOneEverywhere", countOneEverywhere, Verdict::Damaged},
+    {"CountTooSmall", countTooSmall, Verdict::Damaged},
+    {"LongDamagedTracks", longDamagedTracks, Verdict::Damaged},
+    {"DataLengthZero", dataLengthZero, Verdict::Damaged},
+    {"DataLength65535", dataLength65535, Verdict::Damaged},
+    {"DataLengthBelowTheNominal", dataLengthBelowTheNominal, Verdict::Damaged},
+    {"SizeCodeTwo", sizeCodeTwo, Verdict::Damaged},
+    {"SizeCode255", sizeCode255, Verdict::Damaged},
+    {"OtherSizeCodesBeforeTheSectors", otherSizeCodesBeforeTheSectors, Verdict::Damaged},
+    // The triple disk's table has no media bytes, by which d88info takes a disk for FAT12; d88fat
+    // reads every disk as FAT12 and finds the broken chains.
+    {"FatChainsThatCycle", fatChainsThatCycle, Verdict::Unclear},
+    {"FatChainsThatLeaveTheRange", fatChainsThatLeaveTheRange, Verdict::Unclear},
+    {"StartsOutOfRange", startsOutOfRange, Verdict::Damaged},
+    {"SizesWithTheTopBitSet", sizesWithTheTopBitSet, Verdict::Damaged},
+    // The files of each volume share one cluster chain and one block.
+    {"NamesWithSlashes", namesWithSlashes, Verdict::Damaged},
+    {"NamesWithControlBytes", namesWithControlBytes, Verdict::Damaged, true},
+    {"NameDotDot", nameDotDot, Verdict::Damaged},
+    {"NameDot", nameDot, Verdict::Damaged},
+    {"NameEmpty", nameEmpty, Verdict::Damaged},
+    {"SixtyFourDisks", sixtyFourDisks, Verdict::Intact},
+    {"SixtyFiveDisks", sixtyFiveDisks, Verdict::Damaged},
+    {"HundredDisks", hundredDisks, Verdict::Damaged},
 };
 
 // ---- Running the tools ------------------------------------------------------------------------
@@ -981,6 +998,65 @@ void expectRun(const HostileImage& image, const std::string& tool,
     expectFile(tree, path, file.bytes, file.stamp);
 }
 
+// d88info reads the image and writes nothing: the run folder stays empty, nothing appears beside
+// it, and the image keeps its bytes. Each report covers the disks the reader finds; the JSON one
+// is one line that parses, whose status is the exit status's.
+// `report` is the option that asks for it, empty for the text report.
+void expectInfoRun(const HostileImage& image, const std::string& report, Verdict verdict) {
+  SCOPED_TRACE("d88info " + report);
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImageBytes(image.bytes));
+  RunOptions options;
+  options.timeoutSeconds = timeLimitSeconds();
+  std::vector<std::string> args = {kImageArg};
+  if (!report.empty()) args.insert(args.begin(), report);
+  const RunResult result = ws.run("d88info", args, options);
+  const std::map<std::string, TreeItem> tree = readTree(ws.dir.path());
+
+  EXPECT_FALSE(result.killed) << result.command;
+  switch (verdict) {
+  case Verdict::Intact:
+    EXPECT_EQ(result.status, 0) << result.command;
+    break;
+  case Verdict::Damaged:
+    EXPECT_EQ(result.status, 2) << result.command;
+    break;
+  case Verdict::Unclear: // the image is always read, so never 1
+    EXPECT_TRUE(result.status == 0 || result.status == 2) << result.command << " " << result.status;
+    break;
+  }
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(treeListing(tree), "image.d88\nrun/\n") << result.command;
+  const auto written = tree.find("image.d88");
+  EXPECT_TRUE(written != tree.end() && written->second.bytes == toString(image.bytes))
+      << result.command;
+
+  const std::size_t disks = image.diskNames.size();
+  std::size_t lines = 0;
+  std::size_t diskLines = 0;
+  for (std::size_t at = 0; at < result.out.size(); ++lines) {
+    const std::size_t end = result.out.find('\n', at);
+    if (end == std::string::npos) break;
+    diskLines += result.out.compare(at, 5, "disk ") == 0 ? 1 : 0;
+    at = end + 1;
+  }
+  ASSERT_FALSE(result.out.empty()) << result.command;
+  EXPECT_EQ(result.out.back(), '\n') << result.command;
+  if (report == "--json") {
+    EXPECT_EQ(lines, 1U) << result.command;
+    const nlohmann::json json = nlohmann::json::parse(result.out, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << result.command << "\n" << result.out.substr(0, 512);
+    EXPECT_EQ(json.value("status", ""), result.status == 2 ? "damaged" : "ok") << result.command;
+    EXPECT_EQ(json.value("diskCount", -1), static_cast<int>(disks)) << result.command;
+    EXPECT_TRUE(json.contains("disks") && json["disks"].is_array() && json["disks"].size() == disks)
+        << result.command;
+  } else if (report == "-s") {
+    EXPECT_EQ(lines, disks == 0 ? 1 : disks) << result.command; // "no disk" when there is none
+  } else {
+    EXPECT_EQ(diskLines, disks) << result.command; // "disk N at offset ..." for each
+  }
+}
+
 // Lowers the soft limit on the size of files written, for this process and the tools it starts.
 class FileSizeLimit {
 public:
@@ -1016,6 +1092,8 @@ TEST_P(HostileImageTest, EachToolDoesWhatTheRulesSayAndStaysInsideItsFolder) {
   expectRun(image, "d88fat", {}, walkerExpected(image, image.fat, true));
   expectRun(image, "d88fat", {"-d"}, walkerExpected(image, image.fat, false));
   expectRun(image, "d88cpm", {}, cpmExpected(image.cpm));
+  for (const char* report : {"", "--json", "-s"})
+    expectInfoRun(image, report, GetParam().verdict);
 }
 
 // A walk that finds no last record would run on past its disk, and a disk header whose name bytes
@@ -1038,21 +1116,23 @@ TEST(HostileImageTimeTest, DamagedTracksOnManyDisksEndWithinTheTimeLimit) {
     disk.name = folderName("LONGWALK %02d   ", i) + "\xA0\x02"; // bytes 14 and 15: 672
     disks.push_back(disk);
   }
-  const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
-      {"d88vol", {}}, {"d88fat", {}}, {"d88cpm", {}}};
-  for (const auto& [tool, extra] : runs) {
+  // d88info walks every record of every track besides what the tools read, and finds the damage.
+  const std::vector<std::pair<std::string, int>> runs = {
+      {"d88vol", 0}, {"d88fat", 0}, {"d88cpm", 0}, {"d88info", 2}};
+  for (const auto& [tool, status] : runs) {
     SCOPED_TRACE(tool);
     const ToolWorkspace ws(memoryFolder());
     ASSERT_TRUE(ws.writeImage(disks));
-    std::vector<std::string> args = {kImageArg};
-    args.insert(args.end(), extra.begin(), extra.end());
     RunOptions options;
     options.timeoutSeconds = timeLimitSeconds();
-    const RunResult result = ws.run(tool, args, options);
+    const RunResult result = ws.run(tool, {kImageArg}, options);
     EXPECT_FALSE(result.killed) << result.command;
-    EXPECT_EQ(result.status, 0) << result.command;
+    EXPECT_EQ(result.status, status) << result.command;
     EXPECT_EQ(result.err, "") << result.command;
     EXPECT_EQ(ws.strayItems(), "") << result.command;
+    if (tool == "d88info") {
+      EXPECT_EQ(treeListing(ws.outputTree()), "") << result.command;
+    }
   }
 }
 
