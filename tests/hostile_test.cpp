@@ -1051,7 +1051,11 @@ void expectInfoRun(const HostileImage& image, const std::string& report, Verdict
     EXPECT_TRUE(json.contains("disks") && json["disks"].is_array() && json["disks"].size() == disks)
         << result.command;
   } else if (report == "-s") {
-    EXPECT_EQ(lines, disks == 0 ? 1 : disks) << result.command; // "no disk" when there is none
+    // A line per disk, and one for the image's own findings (no disk, disks after the 64th...)
+    // where it has any.
+    const bool imageLine = result.out.find(": DAMAGED ") != std::string::npos ||
+                           result.out.find(": ok ") != std::string::npos;
+    EXPECT_EQ(lines, disks + (imageLine ? 1 : 0)) << result.command << "\n" << result.out;
   } else {
     EXPECT_EQ(diskLines, disks) << result.command; // "disk N at offset ..." for each
   }

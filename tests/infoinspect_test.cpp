@@ -229,7 +229,7 @@ TEST(InfoImageTest, TellsWhatTheChainOfDisksLeavesOut) {
     std::map<int, int> repeatOf;   // every other disk repeats none
   } cases[] = {
       {"one whole disk", one, 1, {}, {}, {}},
-      {"an empty file", {}, 0, {}, {}, {}},
+      {"an empty file, which holds no disk", {}, 0, {"no-disk (0, 0)"}, {}, {}},
       {"bytes after the last disk, a note",
        concat({one, Bytes(100, 0xEE)}),
        1,
@@ -242,7 +242,12 @@ TEST(InfoImageTest, TellsWhatTheChainOfDisksLeavesOut) {
        {"trailing-bytes (687, 0)"},
        {},
        {}},
-      {"687 bytes and no disk", Bytes(687, 0), 0, {"trailing-bytes (687, 0)"}, {}, {}},
+      {"687 bytes and no disk",
+       Bytes(687, 0),
+       0,
+       {"trailing-bytes (687, 0)", "no-disk (0, 0)"},
+       {},
+       {}},
       {"64 disks are all read",
        buildD88(std::vector<D88Disk>(64, headerOnly("D"))),
        64,

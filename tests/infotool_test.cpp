@@ -346,7 +346,7 @@ TEST(InfoTextTest, SummaryGivesOneLinePerDisk) {
                         "../image.d88:2 ok block files=1 damaged=0 \"BLOCK\"\n"
                         "../image.d88:3 ok fat files=1 damaged=0 \"FAT\"\n"
                         "../image.d88:4 DAMAGED gaudi files=2 damaged=1 \"DAMAGED\"\n"
-                        "../empty.d88: no disk\n")
+                        "../empty.d88: DAMAGED no-disk\n")
       << result.command;
   EXPECT_EQ(result.err, "") << result.command;
   EXPECT_EQ(result.status, 2) << result.command;

@@ -96,6 +96,12 @@ constexpr CodeInfo kCodes[] = {
      "a directory block used as data", "block", nullptr},
     {Code::BlockShared, "block-shared", Severity::Damage, "a block another file uses too", "block",
      "withEntry"},
+    {Code::RunEnded, "run-ended", Severity::Damage,
+     "d88fat ends its run at an earlier file whose name the host refuses: this file is never "
+     "written",
+     "byDisk", "byEntry"},
+    {Code::NoDisk, "no-disk", Severity::Damage,
+     "the file holds no whole disk header: no tool reads anything from it", nullptr, nullptr},
 };
 
 constexpr bool rowsInOrder() {
@@ -105,7 +111,7 @@ constexpr bool rowsInOrder() {
   return true;
 }
 static_assert(rowsInOrder(), "one row per code, in the order of the enumeration");
-static_assert(sizeof kCodes / sizeof kCodes[0] == static_cast<int>(Code::BlockShared) + 1,
+static_assert(sizeof kCodes / sizeof kCodes[0] == static_cast<int>(Code::NoDisk) + 1,
               "a row for every code");
 
 const CodeInfo& infoOf(Code code) { return kCodes[static_cast<int>(code)]; }

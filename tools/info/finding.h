@@ -54,6 +54,8 @@ enum class Code : std::uint8_t {
   BlockBeyondTracks,   // value: the block; value2: its track index
   BlockInDirectory,    // value: the block (0 or 1)
   BlockShared,         // value: the block; value2: entry of the other file
+  RunEnded, // value: disk, value2: entry of the file whose name ended d88fat's run before this one
+  NoDisk,   // the file holds no whole disk header
 };
 
 // What stands in a file's bytes that were not read (FileMissing's value2).

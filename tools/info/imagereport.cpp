@@ -25,6 +25,14 @@ const char* kindName(VolumeKind kind) {
   return "";
 }
 
+bool isWritten(const FileReport& file) {
+  if (!file.extracted) return false;
+  for (const Finding& finding : file.findings) {
+    if (finding.code == Code::NameRefused || finding.code == Code::RunEnded) return false;
+  }
+  return true;
+}
+
 bool isDamaged(const FileReport& file) { return anyDamage(file.findings); }
 
 bool isDamaged(const DiskReport& disk) {

@@ -72,6 +72,10 @@ struct ImageReport {
   std::vector<DiskReport> disks;
 };
 
+// True when the tool writes the file: it is extracted, and neither its own name nor an earlier
+// file's ended the writing.
+bool isWritten(const FileReport& file);
+
 // A finding of damage on the file, the disk (or one of its files), the image (or one of its
 // disks).
 bool isDamaged(const FileReport& file);

@@ -23,6 +23,9 @@ FatChain chain;
 // Which sectors of the disk buffer an earlier disk of the run filled (by buffer slot and sector).
 bool filled[fat::kBufferTracks][fat::kSectorsPerTrack];
 std::uint8_t bootSector[1024];
+// d88fat ends its whole run at the first file it cannot create; the file that did, if any.
+bool runEnded = false;
+Finding runEnd;
 
 // The table entry's last byte in the raw table: an entry is as the disk has it only when the
 // table read reached it.
@@ -131,6 +134,7 @@ void inspectChain(const D88Image& image, const DosDirEntry& entry, FileReport& f
 void resetFatBuffers() {
   std::memset(&loaded, 0, sizeof loaded);
   std::memset(filled, 0, sizeof filled);
+  runEnded = false;
 }
 
 void inspectFat(D88Image& image, DiskReport& disk) {
@@ -145,11 +149,8 @@ void inspectFat(D88Image& image, DiskReport& disk) {
       disk.findings.push_back(makeFinding(Code::TableShort, loadLog.tableBytes));
       noteMissingSector(image, loadLog.table.sectors[loadLog.table.count - 1], disk);
     }
-    if (loadLog.directoryBytes < fat::kDirectorySize) {
-      disk.findings.push_back(makeFinding(Code::DirectoryShort, loadLog.directoryBytes,
-                                          static_cast<std::int64_t>(Fill::EarlierBytes)));
-      noteMissingSector(image, loadLog.directory.sectors[loadLog.directory.count - 1], disk);
-    }
+    noteDirectoryRead(image, loadLog.directory, loadLog.directoryBytes, fat::kDirectorySize,
+                      Fill::EarlierBytes, disk);
 
     char folder[8];
     std::snprintf(folder, sizeof folder, "%03d", disk.index);
@@ -175,9 +176,14 @@ void inspectFat(D88Image& image, DiskReport& disk) {
         report.findings.push_back(makeFinding(Code::EntryStale));
       if (!report.extracted) {
         report.findings.push_back(makeFinding(Code::NotExtracted));
-      } else {
-        if (hostRefusesName(host)) report.findings.push_back(makeFinding(Code::NameRefused));
-        if (entry.size != 0) inspectChain(image, entry, report, disk);
+      } else if (runEnded) {
+        report.findings.push_back(runEnd);
+      } else if (hostRefusesName(host)) {
+        report.findings.push_back(makeFinding(Code::NameRefused));
+        runEnded = true;
+        runEnd = makeFinding(Code::RunEnded, disk.index, index);
+      } else if (entry.size != 0) {
+        inspectChain(image, entry, report, disk);
       }
       disk.files.push_back(std::move(report));
     }

@@ -67,7 +67,7 @@ void markLater(ImageReport& report, VolumeKind kind, bool acrossDisks, Code code
     DiskReport& disk = report.disks[d];
     for (std::size_t f = 0; f < disk.files.size(); ++f) {
       const FileReport& file = disk.files[f];
-      if (file.kind != kind || !file.extracted || hostRefusesName(file.hostName.c_str())) continue;
+      if (file.kind != kind || !isWritten(file)) continue;
       const std::string key = keyOf(acrossDisks ? "" : file.folder, file.hostName);
       const auto [at, fresh] = latest.emplace(key, Place{d, f});
       if (!fresh) {
@@ -110,6 +110,8 @@ void inspectImage(D88Image& image, const char* path, ImageReport& report) {
   resetFatBuffers();
   resetBlockBuffers();
   if (!image.readFailed()) inspectChain(image, report);
+  if (report.diskCount == 0 && !image.readFailed())
+    report.findings.push_back(makeFinding(Code::NoDisk));
 
   for (std::int32_t i = 0; i < report.diskCount && !image.readFailed(); ++i) {
     (void)image.selectDisk(i); // an index below diskCount always selects

@@ -139,10 +139,14 @@ std::string details(const Finding& finding) {
   case Code::BlockShared:
     std::snprintf(text, sizeof text, "block %lld, with entry %lld", value, value2);
     break;
+  case Code::RunEnded:
+    std::snprintf(text, sizeof text, "at entry %lld of disk %lld", value2, value);
+    break;
   case Code::RecordPastDisk:
   case Code::DuplicateId:
   case Code::RecordCut:
   case Code::NotExtracted:
+  case Code::NoDisk:
   case Code::NameRefused:
   case Code::EntryStale:
     break;
@@ -350,7 +354,16 @@ void writeSummary(const ImageReport& report, Charset charset, std::FILE* out) {
     return;
   }
   if (report.readFailed) std::fprintf(out, "%s: cannot be read\n", path.c_str());
-  if (report.disks.empty() && !report.readFailed) std::fprintf(out, "%s: no disk\n", path.c_str());
+  // The image's own findings (disks after the 64th, no disk at all...) on a line of their own.
+  if (!report.findings.empty()) {
+    bool damage = false;
+    std::string codes;
+    for (const Finding& finding : report.findings) {
+      damage = damage || severityOf(finding.code) == Severity::Damage;
+      codes += (codes.empty() ? "" : ",") + std::string(codeName(finding.code));
+    }
+    std::fprintf(out, "%s: %s %s\n", path.c_str(), damage ? "DAMAGED" : "ok", codes.c_str());
+  }
   for (const DiskReport& disk : report.disks) {
     std::fprintf(out, "%s:%d %s %s files=%zu damaged=%d \"%s\"\n", path.c_str(), disk.index,
                  isDamaged(disk) ? "DAMAGED" : "ok", fits(disk).c_str(), disk.files.size(),
