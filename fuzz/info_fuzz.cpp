@@ -16,6 +16,7 @@
 #include "d88image.h"
 #include "fuzzimage.h"
 #include "imagereport.h"
+#include "infotool.h"
 #include "inspectimage.h"
 #include "jsonreport.h"
 #include "nametext.h"
@@ -23,9 +24,7 @@
 
 namespace {
 
-// d88info's read-ahead window: larger than any floppy disk image, so each disk is read once.
-constexpr std::int32_t kWindowSize = 4 << 20;
-std::uint8_t window[kWindowSize];
+std::uint8_t window[kInfoWindowSize]; // as d88info lends its reader
 
 D88Image image;
 ImageReport report;
@@ -121,7 +120,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!readyShiftJisDecoder()) std::abort();
   nowhere = std::fopen("/dev/null", "w");
   if (nowhere == nullptr) std::abort();
-  image.useWindow(window, kWindowSize);
+  image.useWindow(window, kInfoWindowSize);
   return 0;
 }
 

@@ -45,8 +45,8 @@ bool D88Image::open(const char* path) {
   while (numDisks < kMaxDisks) {
     diskOffsets[numDisks] = static_cast<std::int32_t>(offset);
     std::uint8_t header[kDiskHeaderSize];
-    if (!imageFile.seekTo(offset) || imageFile.read(header, kDiskHeaderSize) < kDiskHeaderSize)
-      break;
+    // Headers lie a disk apart: each is read by itself, not through a window of the file.
+    if (imageFile.readAt(offset, header, kDiskHeaderSize) < kDiskHeaderSize) break;
     ++numDisks;
     offset += le32(header + kDiskSizeOffset);
     // The next image would lie beyond what a signed 32-bit offset can hold.
@@ -242,6 +242,5 @@ std::int64_t D88Image::imageSize() { return imageFile.size(); }
 
 std::int32_t D88Image::readImageBytes(std::int64_t offset, std::uint8_t* dest,
                                       std::int32_t length) {
-  if (!imageFile.isOpen() || length <= 0 || !imageFile.seekTo(offset)) return 0;
-  return imageFile.read(dest, length);
+  return imageFile.readAt(offset, dest, length);
 }

@@ -148,6 +148,8 @@ public:
   // instead of the stream's own 64 KiB: a window larger than a disk lets a report walk a disk
   // as often as it needs while the system reads it once.
   void useWindow(std::uint8_t* buffer, std::int32_t size) { imageFile.useWindow(buffer, size); }
+  // How much of the file a read outside the window loads (see ImageStream::setFillSize).
+  void setReadAheadSize(std::int32_t size) { imageFile.setFillSize(size); }
   // Reads the selected disk into that window (as much of it as the window holds), once.
   void readAheadDisk() { imageFile.readAhead(diskOffset, diskSize); }
 

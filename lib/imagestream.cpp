@@ -6,7 +6,7 @@
 
 ImageStream::ImageStream()
     : file(nullptr), position(0), anchor(-1), windowStart(-1), windowLength(0), hostFailed(false),
-      window(ownWindow), windowSize(kOwnWindowSize), ownWindow() {}
+      window(ownWindow), windowSize(kOwnWindowSize), fillSize(kOwnWindowSize), ownWindow() {}
 
 ImageStream::~ImageStream() { close(); }
 
@@ -41,12 +41,12 @@ bool ImageStream::fillWindow() {
   // Windows start on half-window boundaries, at or before the last place sought (a track's first
   // record) while the read is still within a window's reach of it: a track of up to half a window
   // then stays in one window however often it is walked again.
-  // A lent window larger than the stream's own is filled whole only by readAhead: a walk that
-  // jumps about the file (the scan over the disk headers) reads no more than it would anyway.
-  constexpr std::int64_t kStep = kOwnWindowSize / 2;
-  std::int64_t start = position - position % kStep;
-  const std::int64_t anchorStart = anchor - anchor % kStep;
-  if (anchor >= 0 && anchor <= position && position < anchorStart + kOwnWindowSize) {
+  // A lent window larger than the fill size is filled whole only by readAhead: a walk that jumps
+  // about the file reads no more than it would through the stream's own window.
+  const std::int64_t step = fillSize / 2;
+  std::int64_t start = position - position % step;
+  const std::int64_t anchorStart = anchor - anchor % step;
+  if (anchor >= 0 && anchor <= position && position < anchorStart + fillSize) {
     start = anchorStart;
   }
   if (file == nullptr || hostFailed || position < 0) {
@@ -54,7 +54,7 @@ bool ImageStream::fillWindow() {
     windowLength = 0;
     return false;
   }
-  if (!load(start, kOwnWindowSize)) return false;
+  if (!load(start, fillSize)) return false;
   return position < windowStart + windowLength;
 }
 
@@ -72,6 +72,24 @@ std::int32_t ImageStream::read(std::uint8_t* dest, std::int32_t length) {
     position += chunk;
   }
   return got;
+}
+
+std::int32_t ImageStream::readAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length) {
+  if (file == nullptr || hostFailed || offset < 0 || length <= 0) return 0;
+  if (windowStart >= 0 && offset >= windowStart && offset + length <= windowStart + windowLength) {
+    std::memcpy(dest, window + (offset - windowStart), static_cast<std::size_t>(length));
+    return length;
+  }
+  if (!seekFile(file, offset)) {
+    hostFailed = true;
+    return 0;
+  }
+  const std::size_t got = std::fread(dest, 1, static_cast<std::size_t>(length), file);
+  if (std::ferror(file) != 0) {
+    hostFailed = true;
+    return 0;
+  }
+  return static_cast<std::int32_t>(got);
 }
 
 std::int64_t ImageStream::size() const { return file != nullptr ? fileSizeOf(file) : -1; }

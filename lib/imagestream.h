@@ -40,6 +40,11 @@ public:
   // Copies up to `length` bytes from the position on into dest and moves past them. Yields the
   // number of bytes copied: `length`, or fewer where the file ends.
   std::int32_t read(std::uint8_t* dest, std::int32_t length);
+  // Copies up to `length` bytes from `offset` on into dest without moving the window: from the
+  // window where it holds them, else straight from the file. For reads far apart, such as the
+  // disk headers of a scan, that would each load a window to use a few bytes of it. Yields the
+  // bytes copied.
+  std::int32_t readAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length);
   // Where the next read starts.
   std::int64_t tell() const { return position; }
   // Size of the open file in bytes; -1 when none is open or the host cannot tell.
@@ -48,6 +53,9 @@ public:
   // Reads ahead through `buffer` of `bytes` bytes (at least 64 KiB, kept by the caller) instead
   // of the stream's own window.
   void useWindow(std::uint8_t* buffer, std::int32_t bytes);
+  // How much of the file a read outside the window loads: 64 KiB, or less (at least 4 KiB, a
+  // power of two) for a walk that only peeks here and there, such as one track of each disk.
+  void setFillSize(std::int32_t bytes) { fillSize = bytes; }
   // Loads the window with the file from `start` on, as much of `length` bytes as it holds, so
   // that reads there need no call to the system. What the window already holds of them is kept
   // rather than read again.
@@ -70,6 +78,7 @@ private:
   bool hostFailed;
   std::uint8_t* window;
   std::int32_t windowSize;
+  std::int32_t fillSize;
   std::uint8_t ownWindow[kOwnWindowSize];
 };
 

@@ -30,13 +30,12 @@ constexpr char kHelp[] =
     "Exit status: 0 when every image was read and nothing is damaged; 2 when something is\n"
     "damaged; 1 on a usage error or when an image could not be opened or read.\n";
 
-// The read-ahead window: larger than any floppy disk image, so that each disk is read from the
-// file once however often its tracks are walked.
-constexpr std::int32_t kWindowSize = 4 << 20;
-std::uint8_t window[kWindowSize];
+std::uint8_t window[kInfoWindowSize];
 
 D88Image image;
-ImageReport report;
+// Held from image to image and never destroyed: freeing the last image's report piece by piece
+// would only delay the end of the run.
+ImageReport& report = *new ImageReport;
 
 enum class Format { Text, Summary, Json };
 
@@ -106,7 +105,7 @@ int runInfo(int argc, char** argv) {
     std::fputs("d88info: cannot decode Shift-JIS names: the host has no CP932 converter\n", stderr);
     return 1;
   }
-  image.useWindow(window, kWindowSize);
+  image.useWindow(window, kInfoWindowSize);
   bool failed = false;
   bool damaged = false;
   for (const char* path : images) {

@@ -2,6 +2,13 @@
 #ifndef D88_INFO_INFOTOOL_H
 #define D88_INFO_INFOTOOL_H
 
+#include <cstdint>
+
+// The read-ahead window d88info lends its reader: larger than any floppy disk image (a 2HD disk
+// of 1.44 MB takes some 1.5 MiB with its record headers), so that each disk is read from the
+// file once however often its tracks are walked.
+constexpr std::int32_t kInfoWindowSize = 2 << 20;
+
 // Reports on every image named on the command line. Yields the exit status: 0 when every image
 // was read and nothing is damaged, 2 when something is damaged and nothing failed, 1 on a usage
 // error, when an image could not be opened or read, or when the report could not be written.

@@ -1,7 +1,7 @@
 // The disk as a container: its header, its tracks and their records, walked as every search of
 // the reader walks them.
+#include <algorithm>
 #include <cstring>
-#include <map>
 #include <set>
 
 #include "byteorder.h"
@@ -18,43 +18,54 @@ std::uint64_t idKey(std::int32_t track, std::uint32_t c, std::uint32_t h, std::u
   return static_cast<std::uint64_t>(track) << 32 | c << 24 | h << 16 | r << 8 | n;
 }
 
-// One finding per code and track, counting how often it stands there.
+constexpr int kCodeCount = static_cast<int>(Code::NoDisk) + 1;
+
+// One finding per code and track, counting how often it stands there; kept in code order.
 class TrackFindings {
 public:
-  explicit TrackFindings(int track) : trackIndex(track) {}
+  explicit TrackFindings(int track) : trackIndex(track), standing() {}
   void add(Code code, const SectorRecordInfo& record, std::int64_t value = 0,
            std::int64_t value2 = 0) {
-    auto found = byCode.find(code);
-    if (found != byCode.end()) {
-      ++found->second.count;
+    Finding& finding = byCode[static_cast<int>(code)];
+    if (standing[static_cast<int>(code)]) {
+      ++finding.count;
       return;
     }
-    Finding finding;
-    finding.code = code;
+    standing[static_cast<int>(code)] = true;
+    finding = makeFinding(code, value, value2);
     finding.track = trackIndex;
     finding.sector = record.r;
     finding.record = record.position;
-    finding.value = value;
-    finding.value2 = value2;
-    byCode.emplace(code, finding);
   }
   void addTrack(Code code, std::int64_t value = 0, std::int64_t value2 = 0) {
-    Finding finding;
-    finding.code = code;
+    if (standing[static_cast<int>(code)]) return;
+    standing[static_cast<int>(code)] = true;
+    Finding& finding = byCode[static_cast<int>(code)];
+    finding = makeFinding(code, value, value2);
     finding.track = trackIndex;
-    finding.value = value;
-    finding.value2 = value2;
-    byCode.emplace(code, finding);
   }
   void moveTo(std::vector<Finding>& findings) const {
-    for (const auto& [code, finding] : byCode)
-      findings.push_back(finding);
+    for (int c = 0; c < kCodeCount; ++c) {
+      if (standing[c]) findings.push_back(byCode[c]);
+    }
   }
 
 private:
   int trackIndex;
-  std::map<Code, Finding> byCode;
+  bool standing[kCodeCount];
+  Finding byCode[kCodeCount];
 };
+
+// A record's ID and its position in the walk, to find IDs that stand twice by sorting.
+struct PlacedId {
+  std::uint32_t id;
+  std::int32_t position;
+  bool operator<(const PlacedId& other) const {
+    return id != other.id ? id < other.id : position < other.position;
+  }
+};
+PlacedId placedIds[D88Image::kMaxTrackRecords];
+std::int32_t laterPositions[D88Image::kMaxTrackRecords];
 
 } // namespace
 
@@ -89,7 +100,6 @@ void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& d
     ++disk.tracksPresent;
     TrackEnd end = TrackEnd::Refused;
     const std::int32_t count = image.readTrackRecords(t, records, D88Image::kMaxTrackRecords, end);
-    std::map<std::uint32_t, int> seen; // ID -> first position
     for (std::int32_t k = 0; k < count; ++k) {
       const SectorRecordInfo& record = records[k];
       if (record.n < 8) {
@@ -102,13 +112,10 @@ void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& d
       const std::int64_t nominal = record.n <= D88Image::kMaxSizeCode ? 128LL << record.n : -1;
       if (record.dataLength != nominal)
         found.add(Code::LengthMismatch, record, record.dataLength, nominal);
-      const std::uint32_t id = static_cast<std::uint32_t>(record.c) << 24 |
-                               static_cast<std::uint32_t>(record.h) << 16 |
-                               static_cast<std::uint32_t>(record.r) << 8 | record.n;
-      if (!seen.emplace(id, record.position).second) {
-        found.add(Code::DuplicateId, record);
-        duplicates.insert(idKey(t, record.c, record.h, record.r, record.n));
-      }
+      placedIds[k].id = static_cast<std::uint32_t>(record.c) << 24 |
+                        static_cast<std::uint32_t>(record.h) << 16 |
+                        static_cast<std::uint32_t>(record.r) << 8 | record.n;
+      placedIds[k].position = k;
       if (record.c != t / 2 || record.h != t % 2)
         found.add(Code::IdTrackMismatch, record, record.c, record.h);
       if (record.status != 0) found.add(Code::BadStatus, record, record.status);
@@ -118,6 +125,19 @@ void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& d
       if (recordEnd > diskEnd) found.add(Code::RecordPastDisk, record);
       if (fileSize >= 0 && recordEnd > fileSize) found.add(Code::RecordCut, record);
     }
+    // IDs that stand twice: every record after the first of its ID is never read. Sorted by ID,
+    // the later ones follow their first; their findings are then taken in walk order.
+    std::sort(placedIds, placedIds + count);
+    std::int32_t later = 0;
+    for (std::int32_t k = 1; k < count; ++k) {
+      if (placedIds[k].id != placedIds[k - 1].id) continue;
+      const SectorRecordInfo& record = records[placedIds[k].position];
+      duplicates.insert(idKey(t, record.c, record.h, record.r, record.n));
+      laterPositions[later++] = placedIds[k].position;
+    }
+    std::sort(laterPositions, laterPositions + later);
+    for (std::int32_t k = 0; k < later; ++k)
+      found.add(Code::DuplicateId, records[laterPositions[k]]);
     switch (end) {
     case TrackEnd::LastByCount:
       break;

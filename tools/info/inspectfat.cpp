@@ -1,7 +1,8 @@
 // FAT12 volumes, read by d88fat's own volume code: the same load into the same buffers, carried
 // from disk to disk as d88fat carries them, and the same chains.
+#include <algorithm>
 #include <cstring>
-#include <map>
+#include <iterator>
 
 #include "dosentry.h"
 #include "fatchain.h"
@@ -16,6 +17,9 @@ constexpr int kBootSector = 1;
 constexpr int kFirstDirectoryCluster = 4; // clusters 4 to 9 are the directory's own sectors
 constexpr int kLastDirectoryCluster = 9;
 constexpr int kTableClusters = 2; // clusters 0 and 1 are the table's own sectors
+// Reads ahead while peeking at one sector of each disk, and as the tools do otherwise.
+constexpr std::int32_t kPeekSize = 4096;
+constexpr std::int32_t kFullReadAhead = 65536;
 
 LoadedFatDisk loaded;
 FatLoadLog loadLog;
@@ -23,6 +27,8 @@ FatChain chain;
 // Which sectors of the disk buffer an earlier disk of the run filled (by buffer slot and sector).
 bool filled[fat::kBufferTracks][fat::kSectorsPerTrack];
 std::uint8_t bootSector[1024];
+// The first file of the disk (its index in the disk's files) whose chain has each cluster, or -1.
+std::int32_t clusterUser[fat::kLastCluster + 1];
 // d88fat ends its whole run at the first file it cannot create; the file that did, if any.
 bool runEnded = false;
 Finding runEnd;
@@ -34,6 +40,7 @@ int lastByteOfEntry(int entry) {
   return entry / 2 * 3 + (entry % 2 == 0 ? 1 : 2);
 }
 
+// An allocation table starts with a media byte of 0xF0 to 0xFF, then 0xFF 0xFF.
 bool startsLikeFat12(const std::uint8_t* table) {
   return table[0] >= 0xF0 && table[1] == 0xFF && table[2] == 0xFF;
 }
@@ -155,6 +162,7 @@ void inspectFat(D88Image& image, DiskReport& disk) {
     char folder[8];
     std::snprintf(folder, sizeof folder, "%03d", disk.index);
     const std::size_t firstFile = disk.files.size();
+    disk.files.reserve(disk.files.size() + fat::kDirectoryEntries);
     DosDirEntry entry;
     for (int index = -1; nextFatEntry(loaded, index, entry);) {
       FileReport report;
@@ -189,15 +197,18 @@ void inspectFat(D88Image& image, DiskReport& disk) {
     }
 
     // Clusters two files of the disk write.
-    std::map<int, std::size_t> users;
+    std::fill(std::begin(clusterUser), std::end(clusterUser), -1);
     for (std::size_t f = firstFile; f < disk.files.size(); ++f) {
       for (std::uint16_t cluster : disk.files[f].clusters) {
-        const auto [at, fresh] = users.emplace(cluster, f);
-        if (fresh || at->second == f) continue;
-        addOnce(disk.files[f].findings,
-                makeFinding(Code::ClusterShared, cluster, disk.files[at->second].entry));
-        addOnce(disk.files[at->second].findings,
-                makeFinding(Code::ClusterShared, cluster, disk.files[f].entry));
+        const std::int32_t first = clusterUser[cluster];
+        if (first < 0) {
+          clusterUser[cluster] = static_cast<std::int32_t>(f);
+          continue;
+        }
+        if (first == static_cast<std::int32_t>(f)) continue;
+        FileReport& other = disk.files[static_cast<std::size_t>(first)];
+        addOnce(disk.files[f].findings, makeFinding(Code::ClusterShared, cluster, other.entry));
+        addOnce(other.findings, makeFinding(Code::ClusterShared, cluster, disk.files[f].entry));
       }
     }
   }
@@ -210,6 +221,24 @@ void inspectFat(D88Image& image, DiskReport& disk) {
         filled[t - fat::kFirstLoadedTrack][s] = true;
     }
   }
+}
+
+std::int32_t lastFatDisk(D88Image& image, std::int32_t diskCount) {
+  // The table test looks at the first three bytes of the table, which the first sector of the
+  // table's read brings in as far as it is there (a record cut short brings part of them), and
+  // which keep what an earlier disk brought where it brings nothing.
+  constexpr std::int32_t kTested = 3;
+  std::uint8_t head[kTested] = {};
+  std::int32_t last = -1;
+  image.setReadAheadSize(kPeekSize);
+  for (std::int32_t i = 0; i < diskCount && !image.readFailed(); ++i) {
+    (void)image.selectDisk(i);
+    (void)image.readSector(fat::kTableTrack, fat::kTableTrack / 2, fat::kTableTrack % 2,
+                           fat::kTableSector, fat::kSizeCode, head, kTested);
+    if (startsLikeFat12(head)) last = i;
+  }
+  image.setReadAheadSize(kFullReadAhead);
+  return last;
 }
 
 void inspectFatBoot(D88Image& image, DiskReport& disk) {

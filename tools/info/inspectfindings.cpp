@@ -53,12 +53,11 @@ void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport
   disk.findings.push_back(finding);
 }
 
-void noteRun(const D88Image& image, const RunLog& log, std::int64_t fileOffset, Fill fill,
-             FileReport& file, DiskReport& disk) {
-  const std::int32_t listed = log.count < RunLog::kMaxSectors ? log.count : RunLog::kMaxSectors;
+void noteRun(const D88Image& image, const SectorRead* sectors, std::int32_t count,
+             std::int64_t fileOffset, Fill fill, FileReport& file, DiskReport& disk) {
   std::int64_t offset = fileOffset;
-  for (std::int32_t k = 0; k < listed; ++k) {
-    const SectorRead& read = log.sectors[k];
+  for (std::int32_t k = 0; k < count; ++k) {
+    const SectorRead& read = sectors[k];
     if (read.got < read.asked) {
       Finding finding;
       finding.code = Code::FileMissing;

@@ -23,6 +23,7 @@ void inspectGaudi(D88Image& image, DiskReport& disk) {
 
   char folder[8];
   std::snprintf(folder, sizeof folder, "%03d", disk.index);
+  disk.files.reserve(disk.files.size() + gaudi::kSlotCount);
   GaudiFile file;
   for (int slot = 0; nextGaudiFile(directory, slot, file);) {
     FileReport report;
@@ -51,7 +52,7 @@ void inspectGaudi(D88Image& image, DiskReport& disk) {
         report.findings.push_back(finding);
       }
       (void)readGaudiFile(image, file, fileData, &log);
-      noteRun(image, log, 0, Fill::Zeros, report, disk);
+      noteRun(image, log.sectors, listedSectors(log), 0, Fill::Zeros, report, disk);
     }
     disk.files.push_back(std::move(report));
   }

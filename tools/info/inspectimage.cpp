@@ -1,8 +1,8 @@
 #include "inspectimage.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 #include "byteorder.h"
 #include "hostfs.h"
@@ -48,37 +48,46 @@ void inspectChain(D88Image& image, ImageReport& report) {
     report.findings.push_back(makeFinding(Code::TrailingBytes, report.size - offset));
 }
 
-std::string keyOf(const std::string& folder, const std::string& name) {
-  std::string key(name.size() + 1, '\0');
-  hostNameKey(name.c_str(), key.data());
-  key.resize(name.size());
-  return folder + "/" + key;
-}
+// Which files share one folder when a tool writes them.
+enum class Folders {
+  PerDisk,  // d88vol and d88fat: one folder a disk ("000"...)
+  AllInOne, // the same with -d: the current directory for every disk
+  ByName,   // d88cpm: the folder the disk names ("DISK01"...), which disks may share
+};
 
 struct Place {
   std::size_t disk;
   std::size_t file;
 };
 
-// Marks each file a later one of the same key replaces with `code`, by the kinds given.
-void markLater(ImageReport& report, VolumeKind kind, bool acrossDisks, Code code) {
-  std::map<std::string, Place> latest;
+// The key under which the host files the name, short enough to need no allocation of its own.
+std::string nameKey(const std::string& name) {
+  char key[kDosNameBuffer];
+  hostNameKey(name.c_str(), key);
+  return key;
+}
+
+// Marks each file a later one of the same folder and name replaces with `code`.
+void markLater(ImageReport& report, VolumeKind kind, Folders folders, Code code) {
+  std::unordered_map<std::string, Place> latest;
+  latest.reserve(256);
   for (std::size_t d = 0; d < report.disks.size(); ++d) {
     DiskReport& disk = report.disks[d];
+    if (folders == Folders::PerDisk) latest.clear();
     for (std::size_t f = 0; f < disk.files.size(); ++f) {
       const FileReport& file = disk.files[f];
       if (file.kind != kind || !isWritten(file)) continue;
-      const std::string key = keyOf(acrossDisks ? "" : file.folder, file.hostName);
-      const auto [at, fresh] = latest.emplace(key, Place{d, f});
-      if (!fresh) {
-        const Place earlier = at->second;
-        // With -d, a file the same disk replaces anyway is said once, as replaced.
-        if (code != Code::ReplacedWithD || earlier.disk != d) {
-          report.disks[earlier.disk].files[earlier.file].findings.push_back(
-              makeFinding(code, disk.index, file.entry));
-        }
-        at->second = Place{d, f};
+      std::string key = nameKey(file.hostName);
+      if (folders == Folders::ByName) key = file.folder + '/' + key;
+      const auto [at, fresh] = latest.emplace(std::move(key), Place{d, f});
+      if (fresh) continue;
+      const Place earlier = at->second;
+      // With -d, a file the same disk replaces anyway is said once, as replaced.
+      if (code != Code::ReplacedWithD || earlier.disk != d) {
+        report.disks[earlier.disk].files[earlier.file].findings.push_back(
+            makeFinding(code, disk.index, file.entry));
       }
+      at->second = Place{d, f};
     }
   }
 }
@@ -86,12 +95,11 @@ void markLater(ImageReport& report, VolumeKind kind, bool acrossDisks, Code code
 } // namespace
 
 void markReplaced(ImageReport& report) {
-  markLater(report, VolumeKind::Gaudi, false, Code::Replaced);
-  markLater(report, VolumeKind::Gaudi, true, Code::ReplacedWithD);
-  markLater(report, VolumeKind::Fat, false, Code::Replaced);
-  markLater(report, VolumeKind::Fat, true, Code::ReplacedWithD);
-  // d88cpm's folders are named by the disks themselves: two disks may share one.
-  markLater(report, VolumeKind::Block, false, Code::Replaced);
+  markLater(report, VolumeKind::Gaudi, Folders::PerDisk, Code::Replaced);
+  markLater(report, VolumeKind::Gaudi, Folders::AllInOne, Code::ReplacedWithD);
+  markLater(report, VolumeKind::Fat, Folders::PerDisk, Code::Replaced);
+  markLater(report, VolumeKind::Fat, Folders::AllInOne, Code::ReplacedWithD);
+  markLater(report, VolumeKind::Block, Folders::ByName, Code::Replaced);
 }
 
 void inspectImage(D88Image& image, const char* path, ImageReport& report) {
@@ -112,6 +120,10 @@ void inspectImage(D88Image& image, const char* path, ImageReport& report) {
   if (!image.readFailed()) inspectChain(image, report);
   if (report.diskCount == 0 && !image.readFailed())
     report.findings.push_back(makeFinding(Code::NoDisk));
+
+  // d88fat loads every disk into buffers it never clears; what one leaves there matters only to
+  // a FAT12 volume after it.
+  const std::int32_t lastFat = lastFatDisk(image, report.diskCount);
 
   for (std::int32_t i = 0; i < report.diskCount && !image.readFailed(); ++i) {
     (void)image.selectDisk(i); // an index below diskCount always selects
@@ -135,7 +147,7 @@ void inspectImage(D88Image& image, const char* path, ImageReport& report) {
     }
     inspectGaudi(image, disk);
     inspectBlock(image, disk);
-    inspectFat(image, disk);
+    if (i <= lastFat) inspectFat(image, disk);
     inspectFatBoot(image, disk);
     report.disks.push_back(std::move(disk));
   }

@@ -30,6 +30,11 @@ bool hasDuplicateId(const SectorRead& read);
 void inspectGaudi(D88Image& image, DiskReport& disk);
 void inspectBlock(D88Image& image, DiskReport& disk);
 void inspectFat(D88Image& image, DiskReport& disk);
+// The last disk of the open image that d88fat's table test passes, or -1: after it, no disk's
+// load can show through in a FAT12 volume, and inspectFat need not load it. Peeks at one sector
+// of each disk (the first bytes of its table as d88fat reads them, or what an earlier disk left
+// there).
+std::int32_t lastFatDisk(D88Image& image, std::int32_t diskCount);
 void inspectFatBoot(D88Image& image, DiskReport& disk);
 
 // Marks the files that a later file of the same host name in the same folder replaces, and with
@@ -39,8 +44,13 @@ void markReplaced(ImageReport& report);
 // Findings on a run of sectors that bring `file` bytes from `fileOffset` on: a status byte or a
 // deleted-data mark on a sector read, and the sector that stopped the run (sector-missing on the
 // file, with `fill` telling what stands in its place, and on the disk).
-void noteRun(const D88Image& image, const RunLog& log, std::int64_t fileOffset, Fill fill,
-             FileReport& file, DiskReport& disk);
+// `sectors` are the first `count` sectors of a run's log that bring the file bytes.
+void noteRun(const D88Image& image, const SectorRead* sectors, std::int32_t count,
+             std::int64_t fileOffset, Fill fill, FileReport& file, DiskReport& disk);
+// The sectors of a run's log that it lists: all it asked for, up to RunLog::kMaxSectors.
+inline std::int32_t listedSectors(const RunLog& log) {
+  return log.count < RunLog::kMaxSectors ? log.count : RunLog::kMaxSectors;
+}
 // The same for one sector read whole.
 void noteSectorFlags(const SectorRead& read, FileReport& file);
 // The disk's sector-missing finding for a read that came back short, once per sector.

@@ -1,6 +1,9 @@
 #include "textreport.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -22,125 +25,117 @@ const char* severityWord(Code code) {
   return severityOf(code) == Severity::Damage ? "damage" : "note";
 }
 
-std::string where(const Finding& finding) {
-  std::string out;
-  char text[64];
-  if (finding.track >= 0) {
-    std::snprintf(text, sizeof text, "track %d", finding.track);
-    out += text;
-  }
-  if (finding.sector >= 0) {
-    std::snprintf(text, sizeof text, " sector %d", finding.sector);
-    out += text;
-  }
-  if (finding.record >= 0) {
-    std::snprintf(text, sizeof text, " (record %d)", finding.record);
-    out += text;
-  }
-  return out;
+// " at track T sector R (record K)", as much of it as applies, into `out` (64 bytes).
+void where(const Finding& finding, char* out) {
+  int used = 0;
+  out[0] = '\0';
+  if (finding.track >= 0) used += std::snprintf(out, 64, " at track %d", finding.track);
+  if (finding.sector >= 0)
+    used += std::snprintf(out + used, static_cast<std::size_t>(64 - used), " sector %d",
+                          finding.sector);
+  if (finding.record >= 0)
+    std::snprintf(out + used, static_cast<std::size_t>(64 - used), " (record %d)", finding.record);
 }
 
-// What the finding's numbers say, in words.
-std::string details(const Finding& finding) {
-  char text[160];
+// What the finding's numbers say, in words, into `text` (160 bytes).
+void details(const Finding& finding, char* text) {
   const long long value = finding.value;
   const long long value2 = finding.value2;
   text[0] = '\0';
   switch (finding.code) {
   case Code::DisksBeyondLimit:
-    std::snprintf(text, sizeof text, "%lld%s disks after the 64th", value,
+    std::snprintf(text, 160, "%lld%s disks after the 64th", value,
                   value2 != 0 ? " and more, repeating without end," : "");
     break;
   case Code::DiskSizeZero:
-    std::snprintf(text, sizeof text, "the next %lld disks are this one again", value);
+    std::snprintf(text, 160, "the next %lld disks are this one again", value);
     break;
   case Code::DiskPastEnd:
-    std::snprintf(text, sizeof text, "%lld bytes past the end of the file", value);
+    std::snprintf(text, 160, "%lld bytes past the end of the file", value);
     break;
   case Code::TrailingBytes:
-    std::snprintf(text, sizeof text, "%lld bytes", value);
+    std::snprintf(text, 160, "%lld bytes", value);
     break;
   case Code::OffsetTooLarge:
-    std::snprintf(text, sizeof text, "offset %lld", value);
+    std::snprintf(text, 160, "offset %lld", value);
     break;
   case Code::TrackBeyondDisk:
-    std::snprintf(text, sizeof text, "entry %lld", value);
+    std::snprintf(text, 160, "entry %lld", value);
     break;
   case Code::CountMismatch:
-    std::snprintf(text, sizeof text, "the first record states %lld, the walk found %lld", value,
-                  value2);
+    std::snprintf(text, 160, "the first record states %lld, the walk found %lld", value, value2);
     break;
   case Code::LengthMismatch:
-    std::snprintf(text, sizeof text, "%lld bytes of data, %lld nominal", value, value2);
+    std::snprintf(text, 160, "%lld bytes of data, %lld nominal", value, value2);
     break;
   case Code::IdTrackMismatch:
-    std::snprintf(text, sizeof text, "C %lld H %lld", value, value2);
+    std::snprintf(text, 160, "C %lld H %lld", value, value2);
     break;
   case Code::BadStatus:
   case Code::FileBadStatus:
-    std::snprintf(text, sizeof text, "status 0x%02llX", value);
+    std::snprintf(text, 160, "status 0x%02llX", value);
     break;
   case Code::DeletedData:
   case Code::FileDeletedData:
-    std::snprintf(text, sizeof text, "mark 0x%02llX", value);
+    std::snprintf(text, 160, "mark 0x%02llX", value);
     break;
   case Code::TrackTooLong:
-    std::snprintf(text, sizeof text, "%lld records", value);
+    std::snprintf(text, 160, "%lld records", value);
     break;
   case Code::SectorMissing:
-    std::snprintf(text, sizeof text, "%s",
+    std::snprintf(text, 160, "%s",
                   value == 0   ? "the track is absent"
                   : value == 1 ? "no record has its ID"
                                : "its record is shorter than asked");
     break;
   case Code::DirectoryShort:
   case Code::TableShort:
-    std::snprintf(text, sizeof text, "%lld bytes delivered", value);
+    std::snprintf(text, 160, "%lld bytes delivered", value);
     break;
   case Code::Replaced:
   case Code::ReplacedWithD:
-    std::snprintf(text, sizeof text, "by entry %lld of disk %lld", value2, value);
+    std::snprintf(text, 160, "by entry %lld of disk %lld", value2, value);
     break;
   case Code::FileMissing:
-    std::snprintf(text, sizeof text, "from byte %lld: %s", value,
+    std::snprintf(text, 160, "from byte %lld: %s", value,
                   value2 == static_cast<long long>(Fill::Zeros) ? "written as zero bytes"
                   : value2 == static_cast<long long>(Fill::EarlierBytes)
                       ? "written with the bytes an earlier disk or file left"
                       : "written as zero bytes (nothing was there yet)");
     break;
   case Code::ChainLinkOutOfRange:
-    std::snprintf(text, sizeof text, "link 0x%03llX", value);
+    std::snprintf(text, 160, "link 0x%03llX", value);
     break;
   case Code::ChainLoop:
   case Code::StartOutOfRange:
   case Code::ChainThroughFree:
   case Code::ClusterReserved:
   case Code::ClusterBeyondDisk:
-    std::snprintf(text, sizeof text, "cluster %lld", value);
+    std::snprintf(text, 160, "cluster %lld", value);
     break;
   case Code::ChainShort:
-    std::snprintf(text, sizeof text, "%lld clusters, %lld needed", value, value2);
+    std::snprintf(text, 160, "%lld clusters, %lld needed", value, value2);
     break;
   case Code::ChainLong:
-    std::snprintf(text, sizeof text, "%lld bytes written for a size of %lld", value, value2);
+    std::snprintf(text, 160, "%lld bytes written for a size of %lld", value, value2);
     break;
   case Code::ClusterShared:
-    std::snprintf(text, sizeof text, "cluster %lld, with entry %lld", value, value2);
+    std::snprintf(text, 160, "cluster %lld, with entry %lld", value, value2);
     break;
   case Code::TableStale:
-    std::snprintf(text, sizeof text, "entry %lld", value);
+    std::snprintf(text, 160, "entry %lld", value);
     break;
   case Code::BlockBeyondTracks:
-    std::snprintf(text, sizeof text, "block %lld on track %lld", value, value2);
+    std::snprintf(text, 160, "block %lld on track %lld", value, value2);
     break;
   case Code::BlockInDirectory:
-    std::snprintf(text, sizeof text, "block %lld", value);
+    std::snprintf(text, 160, "block %lld", value);
     break;
   case Code::BlockShared:
-    std::snprintf(text, sizeof text, "block %lld, with entry %lld", value, value2);
+    std::snprintf(text, 160, "block %lld, with entry %lld", value, value2);
     break;
   case Code::RunEnded:
-    std::snprintf(text, sizeof text, "at entry %lld of disk %lld", value2, value);
+    std::snprintf(text, 160, "at entry %lld of disk %lld", value2, value);
     break;
   case Code::RecordPastDisk:
   case Code::DuplicateId:
@@ -151,17 +146,91 @@ std::string details(const Finding& finding) {
   case Code::EntryStale:
     break;
   }
-  return text;
+}
+
+constexpr int kCodeCount = static_cast<int>(Code::NoDisk) + 1;
+
+// The codes an image's report has used so far: their meanings follow the report, once each.
+bool codeUsed[kCodeCount];
+
+// Text gathered before it is written: the report of a disk of many files is a great many short
+// pieces, which appended here and written at once cost far less than a formatted write each.
+class Text {
+public:
+  Text& operator<<(const char* piece) {
+    buffer += piece;
+    return *this;
+  }
+  Text& operator<<(const std::string& piece) {
+    buffer += piece;
+    return *this;
+  }
+  Text& operator<<(char piece) {
+    buffer += piece;
+    return *this;
+  }
+  // `value` in decimal, zero-padded to `width` digits.
+  Text& number(long long value, int width = 0) {
+    char digits[24];
+    int count = 0;
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) buffer += '-';
+    for (int pad = count; pad < width; ++pad)
+      buffer += '0';
+    while (count > 0)
+      buffer += digits[--count];
+    return *this;
+  }
+  void writeTo(std::FILE* out) {
+    (void)std::fwrite(buffer.data(), 1, buffer.size(), out);
+    buffer.clear();
+  }
+
+private:
+  std::string buffer;
+};
+
+void writeFinding(const Finding& finding, const char* indent, Text& text) {
+  codeUsed[static_cast<int>(finding.code)] = true;
+  char place[64];
+  where(finding, place);
+  char said[160];
+  details(finding, said);
+  text << indent << severityWord(finding.code) << ' ' << codeName(finding.code) << place;
+  if (finding.count > 1) {
+    text << " (";
+    text.number(finding.count) << " records)";
+  }
+  if (said[0] != '\0') text << ": " << said;
+  text << '\n';
 }
 
 void writeFinding(const Finding& finding, const char* indent, std::FILE* out) {
-  std::string place = where(finding);
-  std::string said = details(finding);
-  std::fprintf(out, "%s%s %s", indent, severityWord(finding.code), codeName(finding.code));
-  if (!place.empty()) std::fprintf(out, " at %s", place.c_str());
-  if (finding.count > 1) std::fprintf(out, " (%d records)", finding.count);
-  if (!said.empty()) std::fprintf(out, ": %s", said.c_str());
-  std::fprintf(out, " - %s\n", codeMeaning(finding.code));
+  Text text;
+  writeFinding(finding, indent, text);
+  text.writeTo(out);
+}
+
+void writeMeanings(std::FILE* out) {
+  bool any = false;
+  for (int c = 0; c < kCodeCount; ++c) {
+    if (!codeUsed[c]) continue;
+    // Codes of one name (a finding on the disk and on a file) have one meaning: said once.
+    bool said = false;
+    for (int earlier = 0; earlier < c && !said; ++earlier)
+      said = codeUsed[earlier] &&
+             std::strcmp(codeName(static_cast<Code>(earlier)), codeName(static_cast<Code>(c))) == 0;
+    if (said) continue;
+    if (!any) std::fputs("\nfindings:\n", out);
+    any = true;
+    const Code code = static_cast<Code>(c);
+    std::fprintf(out, "  %s (%s): %s\n", codeName(code), severityWord(code), codeMeaning(code));
+  }
 }
 
 std::string placement(const FileReport& file) {
@@ -169,7 +238,7 @@ std::string placement(const FileReport& file) {
   std::string out;
   switch (file.kind) {
   case VolumeKind::Gaudi:
-    std::snprintf(text, sizeof text, "track %d sector %d", file.track, file.sector);
+    std::snprintf(text, 160, "track %d sector %d", file.track, file.sector);
     return text;
   case VolumeKind::Fat:
     if (file.clusters.empty()) return "no clusters";
@@ -203,30 +272,39 @@ const char* stateWord(const FileReport& file) {
 }
 
 void writeFiles(const DiskReport& disk, VolumeKind kind, Charset charset, std::FILE* out) {
+  Text text;
   bool any = false;
   for (const FileReport& file : disk.files) {
     if (file.kind != kind) continue;
-    if (!any) std::fprintf(out, "  %s files, as %s writes them:\n", kindName(kind), toolOf(kind));
+    if (!any) text << "  " << kindName(kind) << " files, as " << toolOf(kind) << " writes them:\n";
     any = true;
     const std::string name = displayName(file.storedName, charset);
     // A file is shown where the tool writes it; an entry it only lists, by its stored name.
     if (file.extracted) {
-      std::fprintf(out, "    %s/%s  %" PRId64 " bytes", file.folder.c_str(),
-                   displayName(file.hostName, charset).c_str(), file.size);
-      if (file.hostName != file.storedName) std::fprintf(out, " (stored as %s)", name.c_str());
+      text << "    " << file.folder << '/' << displayName(file.hostName, charset) << "  ";
+      text.number(file.size) << " bytes";
+      if (file.hostName != file.storedName) text << " (stored as " << name << ')';
     } else {
-      std::fprintf(out, "    %s  %" PRId64 " bytes", name.c_str(), file.size);
+      text << "    " << name << "  ";
+      text.number(file.size) << " bytes";
     }
     if (file.dated) {
-      std::fprintf(out, "  %04d/%02d/%02d %02d:%02d:%02d", file.when.year, file.when.month,
-                   file.when.day, file.when.hour, file.when.minute, file.when.second);
+      text << "  ";
+      text.number(file.when.year, 4) << '/';
+      text.number(file.when.month, 2) << '/';
+      text.number(file.when.day, 2) << ' ';
+      text.number(file.when.hour, 2) << ':';
+      text.number(file.when.minute, 2) << ':';
+      text.number(file.when.second, 2);
       const std::string letters = attributes(file.attr);
-      if (!letters.empty()) std::fprintf(out, "  %s", letters.c_str());
+      if (!letters.empty()) text << "  " << letters;
     }
-    std::fprintf(out, "  entry %d, %s: %s\n", file.entry, placement(file).c_str(), stateWord(file));
+    text << "  entry ";
+    text.number(file.entry) << ", " << placement(file) << ": " << stateWord(file) << '\n';
     for (const Finding& finding : file.findings)
-      writeFinding(finding, "      ", out);
+      writeFinding(finding, "      ", text);
   }
+  text.writeTo(out);
 }
 
 int damagedFiles(const DiskReport& disk) {
@@ -280,6 +358,7 @@ const char* toolOf(VolumeKind kind) {
 }
 
 void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out) {
+  std::fill(std::begin(codeUsed), std::end(codeUsed), false);
   const std::string path = displayPath(report.path, charset);
   if (!report.opened) {
     std::fprintf(out, "%s: cannot be opened\n", path.c_str());
@@ -341,6 +420,7 @@ void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out)
     std::fprintf(out, "  %zu files, %d damaged: disk %s\n", disk.files.size(), damagedFiles(disk),
                  isDamaged(disk) ? "DAMAGED" : "ok");
   }
+  writeMeanings(out);
   std::fprintf(out, "\n%s: %s\n\n", path.c_str(),
                report.readFailed   ? "cannot be read"
                : isDamaged(report) ? "DAMAGED"
