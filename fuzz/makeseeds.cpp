@@ -156,9 +156,9 @@ Bytes disksBeyondTheLimit() {
 
 // A disk, then one whose size of 0 makes the chain repeat it.
 Bytes sizeZeroAfterKinds() {
-  D88Disk repeated = KindsDisk().fat.toD88("REPEATED");
-  repeated.sizeOverride = 0;
-  return buildD88({KindsDisk().fat.toD88("KINDS"), repeated});
+  D88Disk again = KindsDisk().fat.toD88("REPEATED");
+  again.sizeOverride = 0;
+  return buildD88({KindsDisk().fat.toD88("KINDS"), again});
 }
 
 } // namespace

@@ -33,6 +33,7 @@ OutputFile* createFile(const char* path) {
   if (descriptor < 0) return nullptr;
   output.descriptor = descriptor;
   output.capacity = suggestedBufferSize(descriptor, sizeof output.buffer);
+  if (output.capacity == 0) output.capacity = sizeof output.buffer; // never left without a buffer
   output.used = 0;
   output.failed = false;
   outputOpen = true;

@@ -26,7 +26,7 @@ bool hostRefusesName(const char* name) {
   return std::strcmp(name, "") == 0 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
-void hostNameKey(const char* name, char* key) { std::strcpy(key, name); }
+void hostNameKey(const char* name, char* key) { std::memcpy(key, name, std::strlen(name) + 1); }
 
 void prepareConsoleStreams() {
   // Standard output and standard error already write bytes as they are.

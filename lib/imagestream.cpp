@@ -29,10 +29,10 @@ void ImageStream::close() {
   windowLength = 0;
 }
 
-bool ImageStream::seekTo(std::int64_t where) {
-  position = where;
-  anchor = where;
-  return where >= 0;
+bool ImageStream::seekTo(std::int64_t offset) {
+  position = offset;
+  anchor = offset;
+  return offset >= 0;
 }
 
 void ImageStream::skip(std::int32_t length) { position += length; }

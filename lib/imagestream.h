@@ -32,9 +32,9 @@ public:
   // True once a read or seek of the open file has failed; cleared when the file is closed.
   bool failed() const { return hostFailed; }
 
-  // Moves to `position` bytes from the start of the file; the next read starts there. False for
+  // Moves to `offset` bytes from the start of the file; the next read starts there. False for
   // a negative position, which no read can start at.
-  bool seekTo(std::int64_t position);
+  bool seekTo(std::int64_t offset);
   // Moves `length` bytes forward. Past the end of the file the next read comes back short.
   void skip(std::int32_t length);
   // Copies up to `length` bytes from the position on into dest and moves past them. Yields the

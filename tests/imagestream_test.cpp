@@ -84,13 +84,14 @@ TEST(ImageStreamTest, AfterAFailureEveryReadComesBackEmpty) {
   ASSERT_GE(descriptor, 0);
   const int saved = ::dup(descriptor);
   const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(saved, 0);
-  ASSERT_GE(folder, 0);
-  ASSERT_EQ(::dup2(folder, descriptor), descriptor);
-  EXPECT_EQ(readBytes(stream, 100000, 16), Bytes());
-  ASSERT_EQ(::dup2(saved, descriptor), descriptor);
-  ::close(folder);
-  ::close(saved);
+  const bool ready = saved >= 0 && folder >= 0;
+  const bool swapped = ready && ::dup2(folder, descriptor) == descriptor;
+  const Bytes during = swapped ? readBytes(stream, 100000, 16) : Bytes(1, 0);
+  const bool restored = !swapped || ::dup2(saved, descriptor) == descriptor;
+  if (folder >= 0) ::close(folder);
+  if (saved >= 0) ::close(saved);
+  ASSERT_TRUE(ready && swapped && restored) << "the descriptors could not be swapped";
+  EXPECT_EQ(during, Bytes());
   EXPECT_TRUE(stream.failed());
 
   EXPECT_EQ(readBytes(stream, 0, 16), Bytes()); // the window held these bytes before

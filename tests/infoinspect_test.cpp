@@ -45,7 +45,7 @@ ImageReport inspectDisks(const std::vector<D88Disk>& disks) {
 // often (xN, when more than once), and its value and value2: "sector-missing@1/6 (1024, 0)".
 // What the values mean by code is in finding.h; fills are 0 zeros, 1 earlier bytes, 2 nothing
 // yet; the reasons of a disk's sector-missing 0 track absent, 1 no record with the ID, 2 short.
-std::string text(const Finding& finding) {
+std::string findingText(const Finding& finding) {
   std::string out = codeName(finding.code);
   if (finding.track >= 0) out += "@" + std::to_string(finding.track);
   if (finding.sector >= 0) out += "/" + std::to_string(finding.sector);
@@ -59,7 +59,7 @@ using Findings = std::vector<std::string>;
 Findings texts(const std::vector<Finding>& findings) {
   Findings out;
   for (const Finding& finding : findings)
-    out.push_back(text(finding));
+    out.push_back(findingText(finding));
   return out;
 }
 
@@ -685,8 +685,9 @@ TEST(InfoGaudiTest, ReadsEachEntryAsTheToolDoes) {
   // The size's high bytes do not count: 0x10010 is 16 bytes.
   disk.setSlot(3, dosEntry("BIG", "DAT", 0x27, 0, 0, gaudiStart(15), 0x10010));
   // Fields out of range stay as stored: month 0, hour 31, 62 seconds.
-  disk.setSlot(4, dosEntry("ODD", "", 0x20, static_cast<std::uint16_t>(31 << 11 | 31),
-                           static_cast<std::uint16_t>(10 << 9 | 0 << 5 | 31), gaudiStart(16), 5));
+  disk.setSlot(4,
+               dosEntry("ODD", "", 0x20, static_cast<std::uint16_t>(31 << 11 | 31),
+                        static_cast<std::uint16_t>(10 << 9 | 31) /* month 0 */, gaudiStart(16), 5));
   disk.setSlot(5, dosEntry("\x83Q\x81[\x83\x80", "DAT", 0x00, 0, 0, gaudiStart(23), 0));
   disk.setSlot(6, dosEntry("LABEL", "", 0x08, 0, 0, 0, 0));
   const ImageReport report = inspectDisks({disk.toD88("GAUDI A")});

@@ -972,8 +972,7 @@ TEST(InfoNameTest, JsonGivesUtf8TextAndTheRawBytes) {
     disks.push_back(headerOnly(kNames[k]));
   ToolWorkspace ws;
   ASSERT_TRUE(ws.writeImage(disks));
-  RunOptions options;
-  options.locale = "C.UTF-8"; // the JSON report is the same under every locale
+  RunOptions options; // the JSON report is the same under every locale
   for (const char* locale : {"C.UTF-8", "C"}) {
     SCOPED_TRACE(locale);
     options.locale = locale;

@@ -72,8 +72,8 @@ CpmDirEntry readCpmDirEntry(const std::uint8_t* bytes);
 // bytes and a terminating zero.
 void cpmFileName(const CpmDirEntry& entry, char (&out)[kCpmNameSize]);
 
-// Where block b begins: track index and sector number.
-void blockPosition(std::uint8_t block, int& track, int& sector);
+// Where block `number` begins: track index and sector number.
+void blockPosition(std::uint8_t number, int& track, int& sector);
 
 // Reads the selected disk's directory (the reader's sector range set to 1 to 5) into
 // `directory`, cleared first: what the disk does not deliver is zero. Yields the bytes

@@ -22,12 +22,12 @@ enum class VolumeKind : std::uint8_t {
 const char* kindName(VolumeKind kind); // "gaudi", "block", "fat", "fat-boot"
 
 struct FileReport {
-  VolumeKind kind;
-  std::int32_t entry;     // directory slot or entry index
+  VolumeKind kind = VolumeKind::Gaudi;
+  std::int32_t entry = 0; // directory slot or entry index
   std::string storedName; // raw bytes, as the volume stores them
   std::string hostName;   // the name the tool creates (after the "/" rule)
   std::string folder;     // the folder the tool writes it into: "000" or "DISKnn"
-  std::int64_t size;      // as the tool takes it
+  std::int64_t size = 0;  // as the tool takes it
   bool dated = false;     // the volume keeps a date and time (GAUDI and FAT12)
   DosDateTime when = {};
   std::uint8_t attr = 0;
@@ -42,12 +42,12 @@ struct FileReport {
 };
 
 struct DiskReport {
-  std::int32_t index;
-  std::int64_t offset;
+  std::int32_t index = 0;
+  std::int64_t offset = 0;
   std::string name; // raw bytes up to the first zero, at most 16
-  std::uint8_t mediaType;
-  std::uint8_t writeProtect;
-  std::uint32_t storedSize;
+  std::uint8_t mediaType = 0;
+  std::uint8_t writeProtect = 0;
+  std::uint32_t storedSize = 0;
   std::int32_t tracksPresent = 0;
   std::int32_t sectorsBySize[8] = {}; // records of size code 0 (128 bytes) to 7 (16384 bytes)
   std::int32_t sectorsOtherSize = 0;  // records of size code 8 and above

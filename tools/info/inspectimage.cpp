@@ -77,8 +77,12 @@ void markLater(ImageReport& report, VolumeKind kind, Folders folders, Code code)
     for (std::size_t f = 0; f < disk.files.size(); ++f) {
       const FileReport& file = disk.files[f];
       if (file.kind != kind || !isWritten(file)) continue;
-      std::string key = nameKey(file.hostName);
-      if (folders == Folders::ByName) key = file.folder + '/' + key;
+      std::string key;
+      if (folders == Folders::ByName) {
+        key = file.folder;
+        key += '/';
+      }
+      key += nameKey(file.hostName);
       const auto [at, fresh] = latest.emplace(std::move(key), Place{d, f});
       if (fresh) continue;
       const Place earlier = at->second;

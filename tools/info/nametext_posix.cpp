@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 
@@ -22,13 +23,18 @@ Charset terminalCharset() {
 
 namespace {
 
-iconv_t converter = reinterpret_cast<iconv_t>(-1);
+iconv_t converter;
+bool converterOpen = false;
 
 } // namespace
 
 bool readyShiftJisDecoder() {
-  if (converter == reinterpret_cast<iconv_t>(-1)) converter = iconv_open("UTF-8", "CP932");
-  return converter != reinterpret_cast<iconv_t>(-1);
+  if (!converterOpen) {
+    converter = iconv_open("UTF-8", "CP932");
+    // iconv_open gives (iconv_t) -1 when it has no such conversion.
+    converterOpen = reinterpret_cast<std::intptr_t>(converter) != -1;
+  }
+  return converterOpen;
 }
 
 bool decodeShiftJisCharacter(const unsigned char* bytes, int length, std::string& out) {

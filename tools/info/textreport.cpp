@@ -238,7 +238,7 @@ std::string placement(const FileReport& file) {
   std::string out;
   switch (file.kind) {
   case VolumeKind::Gaudi:
-    std::snprintf(text, 160, "track %d sector %d", file.track, file.sector);
+    std::snprintf(text, sizeof text, "track %d sector %d", file.track, file.sector);
     return text;
   case VolumeKind::Fat:
     if (file.clusters.empty()) return "no clusters";
