@@ -71,16 +71,10 @@ void inspectBlock(D88Image& image, DiskReport& disk) {
   disk.files.reserve(disk.files.size() + block::kDirectoryEntries);
   BlockFile file;
   for (int index = -1; nextBlockFile(directory, index, file);) {
-    FileReport report;
-    report.kind = VolumeKind::Block;
-    report.entry = file.index;
-    report.storedName = file.storedName;
-    char host[kCpmNameSize];
-    hostFileName(file.storedName, host);
-    report.hostName = host;
-    report.folder = folder;
+    FileReport report = fileNamed(VolumeKind::Block, file.index, file.storedName, folder);
     report.size = file.size;
-    if (hostRefusesName(host)) report.findings.push_back(makeFinding(Code::NameRefused));
+    if (hostRefusesName(report.hostName.c_str()))
+      report.findings.push_back(makeFinding(Code::NameRefused));
     report.blocks.assign(file.entry.blocks, file.entry.blocks + file.blockCount);
     for (int k = 0; k < file.blockCount; ++k) {
       const std::uint8_t number = file.entry.blocks[k];

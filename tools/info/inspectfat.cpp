@@ -165,16 +165,9 @@ void inspectFat(D88Image& image, DiskReport& disk) {
     disk.files.reserve(disk.files.size() + fat::kDirectoryEntries);
     DosDirEntry entry;
     for (int index = -1; nextFatEntry(loaded, index, entry);) {
-      FileReport report;
-      report.kind = VolumeKind::Fat;
-      report.entry = index;
       char stored[kDosNameBuffer];
       dosFileName(entry, stored);
-      report.storedName = stored;
-      char host[kDosNameBuffer];
-      hostFileName(stored, host);
-      report.hostName = host;
-      report.folder = folder;
+      FileReport report = fileNamed(VolumeKind::Fat, index, stored, folder);
       report.size = static_cast<std::int32_t>(entry.size);
       report.dated = true;
       report.when = decodeDosDateTime(entry);
@@ -186,7 +179,7 @@ void inspectFat(D88Image& image, DiskReport& disk) {
         report.findings.push_back(makeFinding(Code::NotExtracted));
       } else if (runEnded) {
         report.findings.push_back(runEnd);
-      } else if (hostRefusesName(host)) {
+      } else if (hostRefusesName(report.hostName.c_str())) {
         report.findings.push_back(makeFinding(Code::NameRefused));
         runEnded = true;
         runEnd = makeFinding(Code::RunEnded, disk.index, index);

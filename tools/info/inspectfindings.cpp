@@ -1,6 +1,8 @@
 // Findings on the sectors a volume reads, shared by the volumes' inspections.
 #include "inspection.h"
 
+#include "hostfs.h"
+
 namespace {
 
 // A finding on the sector a read found.
@@ -13,6 +15,19 @@ Finding atSector(Code code, const SectorRead& read, std::int64_t value) {
 }
 
 } // namespace
+
+FileReport fileNamed(VolumeKind kind, std::int32_t entry, const char* storedName,
+                     const char* folder) {
+  FileReport file;
+  file.kind = kind;
+  file.entry = entry;
+  file.storedName = storedName;
+  std::vector<char> host(file.storedName.size() + 1);
+  hostFileName(storedName, host.data());
+  file.hostName = host.data();
+  file.folder = folder;
+  return file;
+}
 
 void addOnce(std::vector<Finding>& findings, const Finding& finding) {
   for (const Finding& standing : findings) {

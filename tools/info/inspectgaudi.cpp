@@ -26,14 +26,7 @@ void inspectGaudi(D88Image& image, DiskReport& disk) {
   disk.files.reserve(disk.files.size() + gaudi::kSlotCount);
   GaudiFile file;
   for (int slot = 0; nextGaudiFile(directory, slot, file);) {
-    FileReport report;
-    report.kind = VolumeKind::Gaudi;
-    report.entry = file.slot;
-    report.storedName = file.storedName;
-    char host[kDosNameBuffer];
-    hostFileName(file.storedName, host);
-    report.hostName = host;
-    report.folder = folder;
+    FileReport report = fileNamed(VolumeKind::Gaudi, file.slot, file.storedName, folder);
     report.size = file.size;
     report.dated = true;
     report.when = decodeDosDateTime(file.entry);
@@ -46,7 +39,7 @@ void inspectGaudi(D88Image& image, DiskReport& disk) {
       finding.code = Code::NotExtracted;
       report.findings.push_back(finding);
     } else {
-      if (hostRefusesName(host)) {
+      if (hostRefusesName(report.hostName.c_str())) {
         Finding finding;
         finding.code = Code::NameRefused;
         report.findings.push_back(finding);

@@ -37,6 +37,11 @@ void inspectFat(D88Image& image, DiskReport& disk);
 std::int32_t lastFatDisk(D88Image& image, std::int32_t diskCount);
 void inspectFatBoot(D88Image& image, DiskReport& disk);
 
+// A file of `kind` at directory entry `entry` with the name as stored, the name the tool
+// creates for it (the host's "/" rule) and the folder it writes it into.
+FileReport fileNamed(VolumeKind kind, std::int32_t entry, const char* storedName,
+                     const char* folder);
+
 // Marks the files that a later file of the same host name in the same folder replaces, and with
 // -d across disks; once every disk is inspected.
 void markReplaced(ImageReport& report);
