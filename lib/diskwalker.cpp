@@ -6,6 +6,7 @@
 #include "console.h"
 #include "hostfs.h"
 #include "messages.h"
+#include "volumegeometry.h"
 
 namespace {
 
@@ -15,9 +16,6 @@ constexpr char kHeaderLine[] = "\n[%s] -> %s\n";
 constexpr char kFolderFormat[] = "%03d";
 constexpr char kParentFolder[] = "..";
 constexpr std::size_t kFolderNameSize = 260;
-// Sector numbers of a track on the disks both tools read.
-constexpr int kFirstSector = 1;
-constexpr int kLastSector = 8;
 
 int endUnreadable() {
   reportError(kCannotReadImage);
@@ -63,7 +61,7 @@ int runTool(int argc, char** argv, const ToolParams& tool, D88Image& image) {
         continue;
       }
     }
-    image.setSectorRange(kFirstSector, kLastSector);
+    useSectorRange(image, kEightSectorRange); // the tracks of the disks both tools read
     const VolumeResult result = tool.handler(image);
     if (result == VolumeResult::ReadFailed) return endUnreadable();
     if (result == VolumeResult::EndRun && tool.handlerMayEndRun) return finishOutput(1);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "byteorder.h"
-#include "hostfs.h"
 #include "paddedname.h"
 
 namespace {
@@ -78,4 +77,3 @@ std::time_t fileStamp(const DosDateTime& when) {
   return std::mktime(&local);
 }
 
-void stampFile(const char* name, std::time_t stamp) { setFileTimes(name, stamp); }

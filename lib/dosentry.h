@@ -76,6 +76,7 @@ bool isExtractable(std::uint8_t attr);
 std::time_t fileStamp(const DosDateTime& when);
 
 // Sets the file's last-access and last-modification times to `stamp`; the outcome is not told.
+// The host layer defines it (hostfs.cpp): volume reading that links no host code cannot call it.
 void stampFile(const char* name, std::time_t stamp);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dosentry.h"
 #include "hostcalls.h"
 
 struct OutputFile {
@@ -75,3 +76,5 @@ bool writeWholeFile(const char* path, const std::uint8_t* data, std::size_t size
   const bool written = writeBytes(file, data, size);
   return closeFile(file) && written;
 }
+
+void stampFile(const char* name, std::time_t stamp) { setFileTimes(name, stamp); }

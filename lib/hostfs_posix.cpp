@@ -32,19 +32,6 @@ void prepareConsoleStreams() {
   // Standard output and standard error already write bytes as they are.
 }
 
-std::FILE* openForReading(const char* path) { return std::fopen(path, "rb"); }
-
-std::int64_t fileSizeOf(std::FILE* file) {
-  struct stat info;
-  if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  return static_cast<std::int64_t>(info.st_size);
-}
-
-bool seekFile(std::FILE* file, std::int64_t position) {
-  if (position < 0) return false;
-  return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
-}
-
 void makeFolder(const char* name) { (void)::mkdir(name, 0777); }
 bool enterFolder(const char* name) { return ::chdir(name) == 0; }
 bool leaveFolder() { return ::chdir("..") == 0; }

@@ -78,19 +78,6 @@ void prepareConsoleStreams() {
   (void)_setmode(_fileno(stderr), _O_BINARY);
 }
 
-std::FILE* openForReading(const char* path) { return std::fopen(path, "rb"); }
-
-std::int64_t fileSizeOf(std::FILE* file) {
-  struct _stat64 info;
-  if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFREG) == 0) return -1;
-  return static_cast<std::int64_t>(info.st_size);
-}
-
-bool seekFile(std::FILE* file, std::int64_t position) {
-  if (position < 0) return false;
-  return _fseeki64(file, position, SEEK_SET) == 0;
-}
-
 void makeFolder(const char* name) { (void)_mkdir(name); }
 bool enterFolder(const char* name) { return _chdir(name) == 0; }
 bool leaveFolder() { return _chdir("..") == 0; }

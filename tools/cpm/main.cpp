@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   for (int i = 0; !image.readFailed() && i < diskCount; ++i) {
     (void)image.selectDisk(i); // an index below diskCount always selects
     if (image.readFailed()) break;
-    image.setSectorRange(kBlockFirstSector, kBlockLastSector);
+    useSectorRange(image, block::kSectorRange);
     const VolumeResult result = extractBlockDisk(image);
     if (result == VolumeResult::ReadFailed) break;
     if (result != VolumeResult::Continue) allWritten = false;

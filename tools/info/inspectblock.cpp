@@ -54,7 +54,7 @@ int lastTrack(const D88Image& image) {
 void resetBlockBuffers() { std::memset(filled, 0, sizeof filled); }
 
 void inspectBlock(D88Image& image, DiskReport& disk) {
-  image.setSectorRange(kBlockFirstSector, kBlockLastSector);
+  useSectorRange(image, block::kSectorRange);
   const std::int32_t delivered = readBlockDirectory(image, directory, &runLog);
   if (!isBlockVolume(directory)) return;
   disk.block = true;

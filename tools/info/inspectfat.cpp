@@ -145,7 +145,7 @@ void resetFatBuffers() {
 }
 
 void inspectFat(D88Image& image, DiskReport& disk) {
-  image.setSectorRange(fat::kFirstSector, fat::kLastSector);
+  useSectorRange(image, fat::kSectorRange);
   // d88fat loads every disk, whatever it holds: what a disk leaves in the buffers shows through
   // where a later disk delivers nothing.
   loadFatDisk(image, loaded, &loadLog);

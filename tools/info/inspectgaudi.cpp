@@ -13,7 +13,7 @@ std::uint8_t fileData[gaudi::kMaxFileSize];
 } // namespace
 
 void inspectGaudi(D88Image& image, DiskReport& disk) {
-  image.setSectorRange(gaudi::kFirstSector, gaudi::kLastSector);
+  useSectorRange(image, gaudi::kSectorRange);
   RunLog log;
   const std::int32_t delivered = readGaudiDirectory(image, directory, &log);
   if (!isGaudiDirectory(directory)) return;

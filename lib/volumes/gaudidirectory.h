@@ -1,6 +1,6 @@
 // GAUDI volumes, as d88vol reads them: where the directory and each file's data lie. Reading
-// only: nothing here writes, prints or touches the host, so d88vol's extraction and d88info's
-// report read a volume by the same code.
+// only: nothing here writes, prints or touches the host, so d88vol's run model (gaudirun.h) reads
+// a volume by it for the extraction and for d88info's report alike.
 //
 //   sector          1024 bytes, size code 3, numbers 1 to 8 on every track
 //   logical sector  L lies on track index L / 8 as sector L % 8 + 1 (track index t is cylinder
@@ -17,14 +17,16 @@
 #include "d88image.h"
 #include "dosentry.h"
 #include "sectorlog.h"
+#include "volumegeometry.h"
 
 // The fixed numbers of the layout; nothing of them is read from the disk.
 namespace gaudi {
 constexpr int kSizeCode = 3; // 1024-byte sectors
 constexpr int kSectorSize = 1024;
 constexpr int kSectorsPerTrack = 8;
-constexpr int kFirstSector = 1;
-constexpr int kLastSector = 8;
+constexpr SectorRange kSectorRange = kEightSectorRange;
+constexpr int kFirstSector = kSectorRange.first;
+constexpr int kLastSector = kSectorRange.last;
 constexpr int kDirectoryTrack = 1;
 constexpr int kDirectorySector = 1;
 constexpr int kDirectorySize = 4096;

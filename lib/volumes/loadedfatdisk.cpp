@@ -6,7 +6,7 @@ namespace {
 std::int32_t readRun(D88Image& image, int track, int sector, std::uint8_t* dest,
                      std::int32_t length, RunLog* run) {
   // A short read leaves the rest of the buffer as it was.
-  return image.readSectors(track, track / 2, track % 2, sector, fat::kSizeCode, dest, length, run);
+  return readSectorRun(image, {track, sector}, fat::kSizeCode, dest, length, run);
 }
 
 } // namespace

@@ -12,9 +12,9 @@ constexpr int kDiskLetterOffset = 5;
 
 std::int32_t readGaudiDirectory(D88Image& image, std::uint8_t (&directory)[gaudi::kDirectorySize],
                                 RunLog* log) {
-  const std::int32_t delivered = image.readSectors(
-      gaudi::kDirectoryTrack, gaudi::kDirectoryTrack / 2, gaudi::kDirectoryTrack % 2,
-      gaudi::kDirectorySector, gaudi::kSizeCode, directory, gaudi::kDirectorySize, log);
+  const std::int32_t delivered =
+      readSectorRun(image, {gaudi::kDirectoryTrack, gaudi::kDirectorySector}, gaudi::kSizeCode,
+                    directory, gaudi::kDirectorySize, log);
   // A short read must not show an earlier disk's signature and entries.
   std::memset(directory + delivered, 0,
               static_cast<std::size_t>(gaudi::kDirectorySize - delivered));
@@ -38,9 +38,10 @@ bool nextGaudiFile(const std::uint8_t (&directory)[gaudi::kDirectorySize], int& 
     file.slot = slot;
     file.entry = readDosDirEntry(bytes);
     dosFileName(file.entry, file.storedName);
-    const int logical = file.entry.start + gaudi::kStartBias;
-    file.track = logical / gaudi::kSectorsPerTrack;
-    file.sector = logical % gaudi::kSectorsPerTrack + gaudi::kFirstSector;
+    const SectorPlace first =
+        logicalSector(file.entry.start + gaudi::kStartBias, gaudi::kSectorRange);
+    file.track = first.track;
+    file.sector = first.sector;
     file.size = file.entry.size & gaudi::kSizeMask;
     return true;
   }
@@ -51,8 +52,8 @@ bool nextGaudiFile(const std::uint8_t (&directory)[gaudi::kDirectorySize], int& 
 std::int32_t readGaudiFile(D88Image& image, const GaudiFile& file, std::uint8_t* dest,
                            RunLog* log) {
   const std::int32_t length = static_cast<std::int32_t>(file.size);
-  const std::int32_t delivered = image.readSectors(
-      file.track, file.track / 2, file.track % 2, file.sector, gaudi::kSizeCode, dest, length, log);
+  const std::int32_t delivered =
+      readSectorRun(image, {file.track, file.sector}, gaudi::kSizeCode, dest, length, log);
   // What the disk did not deliver is zero bytes, never an earlier file's.
   std::memset(dest + delivered, 0, static_cast<std::size_t>(length - delivered));
   return delivered;

@@ -27,6 +27,7 @@
 #include "d88image.h"
 #include "dosentry.h"
 #include "sectorlog.h"
+#include "volumegeometry.h"
 
 // The fixed numbers of the layout; nothing of them is read from the disk.
 namespace fat {
@@ -34,8 +35,9 @@ constexpr int kSizeCode = 3; // 1024-byte sectors
 constexpr int kSectorSize = 1024;
 constexpr int kClusterSize = 1024;
 constexpr int kSectorsPerTrack = 8;
-constexpr int kFirstSector = 1;
-constexpr int kLastSector = 8;
+constexpr SectorRange kSectorRange = kEightSectorRange;
+constexpr int kFirstSector = kSectorRange.first;
+constexpr int kLastSector = kSectorRange.last;
 constexpr int kTrackSize = kSectorsPerTrack * kSectorSize;
 constexpr int kFirstLoadedTrack = 1;
 constexpr int kLastLoadedTrack = 153;

@@ -29,9 +29,11 @@
 
 #include "d88image.h"
 #include "sectorlog.h"
+#include "volumegeometry.h"
 
 // The fixed numbers of the layout; nothing of them is read from the disk.
 namespace block {
+constexpr SectorRange kSectorRange = kFiveSectorRange;
 constexpr int kSizeCode = 3; // 1024-byte sectors
 constexpr int kFirstVolumeTrack = 2;
 constexpr int kSectorsPerBlock = 2;
@@ -46,8 +48,8 @@ constexpr int kDirectoryBlocks = 2; // blocks 0 and 1 hold the directory
 
 // Sector numbers of a track on a block volume: a run goes on at sector 1 of the next track
 // index after sector 5. The caller sets them on the reader before reading a block volume.
-constexpr int kBlockFirstSector = 1;
-constexpr int kBlockLastSector = 5;
+constexpr int kBlockFirstSector = block::kSectorRange.first;
+constexpr int kBlockLastSector = block::kSectorRange.last;
 
 struct CpmDirEntry {
   std::uint8_t user;

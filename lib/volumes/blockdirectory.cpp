@@ -38,17 +38,17 @@ void cpmFileName(const CpmDirEntry& entry, char (&out)[kCpmNameSize]) {
 }
 
 void blockPosition(std::uint8_t number, int& track, int& sector) {
-  const int volumeSector = block::kSectorsPerBlock * number;
-  track = block::kFirstVolumeTrack + volumeSector / kBlockLastSector;
-  sector = volumeSector % kBlockLastSector + kBlockFirstSector;
+  const SectorPlace first =
+      logicalSector(block::kSectorsPerBlock * number, block::kSectorRange, block::kFirstVolumeTrack);
+  track = first.track;
+  sector = first.sector;
 }
 
 std::int32_t readBlockDirectory(D88Image& image, std::uint8_t (&directory)[block::kDirectorySize],
                                 RunLog* log) {
   std::memset(directory, 0, sizeof directory);
-  return image.readSectors(block::kFirstVolumeTrack, block::kFirstVolumeTrack / 2,
-                           block::kFirstVolumeTrack % 2, kBlockFirstSector, block::kSizeCode,
-                           directory, block::kDirectorySize, log);
+  return readSectorRun(image, {block::kFirstVolumeTrack, kBlockFirstSector}, block::kSizeCode,
+                       directory, block::kDirectorySize, log);
 }
 
 bool isBlockVolume(const std::uint8_t (&directory)[block::kDirectorySize]) {
@@ -82,6 +82,5 @@ std::int32_t readBlock(D88Image& image, std::uint8_t number, std::uint8_t* dest,
   int track = 0;
   int sector = 0;
   blockPosition(number, track, sector);
-  return image.readSectors(track, track / 2, track % 2, sector, block::kSizeCode, dest,
-                           block::kBlockSize, log);
+  return readSectorRun(image, {track, sector}, block::kSizeCode, dest, block::kBlockSize, log);
 }
