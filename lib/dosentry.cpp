@@ -76,4 +76,3 @@ std::time_t fileStamp(const DosDateTime& when) {
   local.tm_isdst = -1;
   return std::mktime(&local);
 }
-

@@ -38,8 +38,8 @@ void cpmFileName(const CpmDirEntry& entry, char (&out)[kCpmNameSize]) {
 }
 
 void blockPosition(std::uint8_t number, int& track, int& sector) {
-  const SectorPlace first =
-      logicalSector(block::kSectorsPerBlock * number, block::kSectorRange, block::kFirstVolumeTrack);
+  const SectorPlace first = logicalSector(block::kSectorsPerBlock * number, block::kSectorRange,
+                                          block::kFirstVolumeTrack);
   track = first.track;
   sector = first.sector;
 }
