@@ -8,9 +8,6 @@
 
 namespace {
 
-// Room for the 16 blocks of the largest file twice over; a file uses at most the first 32768.
-constexpr int kDataBufferSize = 65536;
-
 // ディスク %d 枚目はミッドガルツまたはガウディのディスクではないようです.\n
 constexpr char kNotBlockVolume[] =
     "\x83"
@@ -33,26 +30,19 @@ constexpr char kExtracting[] = "\x83"
 
 // Zero at start; the directory is cleared before each read, the data buffer never: a block that
 // cannot be read leaves there what an earlier file put at that offset.
-std::uint8_t directoryBuffer[block::kDirectorySize];
-std::uint8_t dataBuffer[kDataBufferSize];
+BlockRun run({hostFileName, hostRefusesName, hostNameKey});
 
-// Extracts every file of the recognised disk into `folder`. ContinueFailed when a file could not
+// Extracts every file of the recognised disk into its folder. ContinueFailed when a file could not
 // be written (the walk goes on with the next entry all the same); ReadFailed, at once and with
 // the file being read not created, when the system fails to read the image.
-VolumeResult extractEntries(D88Image& image, const char* folder) {
+VolumeResult extractEntries(D88Image& image) {
   VolumeResult result = VolumeResult::Continue;
-  BlockFile file;
-  for (int index = -1; nextBlockFile(directoryBuffer, index, file);) {
-    char name[kCpmNameSize];
-    hostFileName(file.storedName, name);
-    for (int k = 0; k < file.blockCount; ++k)
-      (void)readBlock(image, file.entry.blocks[k], dataBuffer + k * block::kBlockSize);
+  BlockRunFile file;
+  while (run.nextFile(file)) {
+    run.readFile(image, file);
     if (image.readFailed()) return VolumeResult::ReadFailed;
-
-    char path[kOutputPathSize];
-    std::snprintf(path, sizeof path, "%s/%s", folder, name);
-    if (!writeWholeFile(path, dataBuffer, static_cast<std::size_t>(file.size))) {
-      reportError(kCannotWriteFile, path);
+    if (!writeWholeFile(file.path, run.data(), static_cast<std::size_t>(file.file.size))) {
+      reportError(kCannotWriteFile, file.path);
       result = VolumeResult::ContinueFailed;
     }
   }
@@ -63,16 +53,13 @@ VolumeResult extractEntries(D88Image& image, const char* folder) {
 
 VolumeResult extractBlockDisk(D88Image& image) {
   const int number = image.currentDisk() + 1; // the messages count disks from 1
-  (void)readBlockDirectory(image, directoryBuffer);
+  const bool recognised = run.readDisk(image);
   if (image.readFailed()) return VolumeResult::ReadFailed;
-  if (!isBlockVolume(directoryBuffer)) {
+  if (!recognised) {
     reportError(kNotBlockVolume, number);
     return VolumeResult::Continue;
   }
   std::printf(kExtracting, number);
-
-  char folder[kFolderNameSize];
-  blockFolderName(directoryBuffer, folder);
-  makeFolder(folder); // an existing folder is used as it is
-  return extractEntries(image, folder);
+  makeFolder(run.folder()); // an existing folder is used as it is
+  return extractEntries(image);
 }

@@ -1,9 +1,9 @@
-// d88cpm's per-disk work: the extraction line and the extracted files of a block volume. Where
-// the directory and the blocks lie is read by blockdirectory.h.
+// d88cpm's per-disk work: the extraction line and the extracted files of a block volume. It carries
+// out d88cpm's run model (blockrun.h).
 #ifndef D88_BLOCKVOLUME_H
 #define D88_BLOCKVOLUME_H
 
-#include "blockdirectory.h"
+#include "blockrun.h"
 #include "d88image.h"
 #include "volumeresult.h"
 

@@ -3,9 +3,8 @@
 #include <cstdio>
 
 #include "console.h"
-#include "fatchain.h"
+#include "fatrun.h"
 #include "hostfs.h"
-#include "loadedfatdisk.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ constexpr char kBrokenChain[] =
 
 // Zero at start and never cleared: a sector a disk does not deliver keeps what an earlier disk
 // left there.
-LoadedFatDisk loaded;
+FatRun run({hostFileName, hostRefusesName, hostNameKey});
 FatChain chain;
 
 // The run ends with this message; the file stays as far as it was written.
@@ -43,7 +42,8 @@ VolumeResult extractFatFile(const DosDirEntry& entry, const char* name, std::tim
     return closed ? VolumeResult::Continue : failWrite(nullptr);
   }
 
-  followFatChain(loaded, entry, chain);
+  run.followChain(entry, chain);
+  const LoadedFatDisk& loaded = run.loaded();
   for (int k = 0; k < chain.wholeCount; ++k) {
     if (!writeBytes(file, clusterData(loaded, chain.whole[k]), fat::kClusterSize))
       return failWrite(file);
@@ -59,28 +59,27 @@ VolumeResult extractFatFile(const DosDirEntry& entry, const char* name, std::tim
 }
 
 VolumeResult extractFatVolume(D88Image& image) {
-  loadFatDisk(image, loaded);
+  run.loadDisk(image, image.currentDisk());
   // The whole disk is loaded before its first file is written: a failed read writes nothing.
   if (image.readFailed()) return VolumeResult::ReadFailed;
 
-  DosDirEntry entry;
-  for (int index = -1; nextFatEntry(loaded, index, entry);) {
-    char stored[kDosNameBuffer];
-    dosFileName(entry, stored);
+  FatRunFile listed;
+  while (run.nextFile(listed)) {
+    const DosDirEntry& entry = listed.entry;
     const DosDateTime when = decodeDosDateTime(entry);
     const std::time_t stamp = fileStamp(when);
-    std::printf(kListingLine, stored, static_cast<std::int32_t>(entry.size), when.year, when.month,
-                when.day, when.hour, when.minute, when.second);
+    std::printf(kListingLine, listed.storedName, static_cast<std::int32_t>(entry.size), when.year,
+                when.month, when.day, when.hour, when.minute, when.second);
     printAttributeLetters(entry.attr);
     std::fputs(kLetterGap, stdout);
 
-    if (!isExtractable(entry.attr)) {
+    if (!listed.written) {
       std::fputs("\n", stdout);
       continue;
     }
-    char name[kDosNameBuffer];
-    hostFileName(stored, name);
-    if (extractFatFile(entry, name, stamp) == VolumeResult::EndRun) return VolumeResult::EndRun;
+    // A name the host refuses (listed.endsRun) fails to be created there, and ends the run.
+    if (extractFatFile(entry, listed.hostName, stamp) == VolumeResult::EndRun)
+      return VolumeResult::EndRun;
   }
   return VolumeResult::Continue;
 }

@@ -1,5 +1,5 @@
-// d88fat's volume handler: the listing and the extracted files of a FAT12 volume. How the disk
-// is loaded and its chains followed is read by loadedfatdisk.h and fatchain.h.
+// d88fat's volume handler: the listing and the extracted files of a FAT12 volume. It carries out
+// d88fat's run model (fatrun.h): how each disk is loaded and each chain followed.
 #ifndef D88_FATVOLUME_H
 #define D88_FATVOLUME_H
 
@@ -7,7 +7,7 @@
 
 #include "d88image.h"
 #include "dosentry.h"
-#include "loadedfatdisk.h"
+#include "fatrun.h"
 #include "volumeresult.h"
 
 // Loads the selected disk, decodes its table, lists the root directory on standard output and

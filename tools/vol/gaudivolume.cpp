@@ -4,34 +4,32 @@
 
 #include "console.h"
 #include "dosentry.h"
-#include "gaudidirectory.h"
+#include "gaudirun.h"
 #include "hostfs.h"
 #include "messages.h"
 
 namespace {
-
-constexpr int kTracksPerDisk = 154;
 
 // Disk %c を認識しました.\n
 constexpr char kRecognised[] = "Disk %c \x82\xf0\x94"
                                "F\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
 constexpr char kListingLine[] = "%-12s trk=%3d sec=%d size=%04x %04d/%02d/%02d %02d:%02d:%02d ";
 
-std::uint8_t directoryBuffer[gaudi::kDirectorySize];
-// Room for a whole disk of 154 tracks of eight 1024-byte sectors; a file uses at most 65535.
-std::uint8_t fileBuffer[kTracksPerDisk * gaudi::kSectorsPerTrack * gaudi::kSectorSize];
+// The run's directory and file buffers, made once.
+GaudiRun run({hostFileName, hostRefusesName, hostNameKey});
 
 } // namespace
 
 VolumeResult extractGaudiVolume(D88Image& image) {
-  (void)readGaudiDirectory(image, directoryBuffer);
+  const bool recognised = run.readDisk(image);
   if (image.readFailed()) return VolumeResult::ReadFailed;
-  if (!isGaudiDirectory(directoryBuffer)) return VolumeResult::Continue;
-  std::printf(kRecognised, gaudiDiskLetter(directoryBuffer));
+  if (!recognised) return VolumeResult::Continue;
+  std::printf(kRecognised, run.diskLetter());
 
   VolumeResult result = VolumeResult::Continue;
-  GaudiFile file;
-  for (int slot = 0; nextGaudiFile(directoryBuffer, slot, file);) {
+  GaudiRunFile listed;
+  while (run.nextFile(listed)) {
+    const GaudiFile& file = listed.file;
     const DosDateTime when = decodeDosDateTime(file.entry);
     const std::time_t stamp = fileStamp(when);
     std::printf(kListingLine, file.storedName, file.track, file.sector,
@@ -40,17 +38,15 @@ VolumeResult extractGaudiVolume(D88Image& image) {
     printAttributeLetters(file.entry.attr);
     std::fputs("\n", stdout);
 
-    if (!isExtractable(file.entry.attr)) continue;
-    char name[kDosNameBuffer];
-    hostFileName(file.storedName, name);
+    if (!listed.written) continue;
     // Bytes the disk does not deliver are written as zero bytes; nothing is made of bytes the
     // system failed to read: the file is not created then.
-    (void)readGaudiFile(image, file, fileBuffer);
+    (void)run.readFile(image, listed);
     if (image.readFailed()) return VolumeResult::ReadFailed;
-    if (writeWholeFile(name, fileBuffer, file.size)) {
-      stampFile(name, stamp);
+    if (writeWholeFile(listed.hostName, run.fileBytes(), file.size)) {
+      stampFile(listed.hostName, stamp);
     } else {
-      reportError(kCannotWriteFile, name);
+      reportError(kCannotWriteFile, listed.hostName);
       result = VolumeResult::ContinueFailed;
     }
   }

@@ -1,5 +1,5 @@
-// d88vol's volume handler: the listing and the extracted files of a GAUDI volume. Where the
-// directory and the data lie is read by gaudidirectory.h.
+// d88vol's volume handler: the listing and the extracted files of a GAUDI volume. It carries
+// out d88vol's run model (gaudirun.h).
 #ifndef D88_GAUDIVOLUME_H
 #define D88_GAUDIVOLUME_H
 
