@@ -594,9 +594,10 @@ TEST(InfoKindTest, NamesEveryKindTheDiskFits) {
   FatDisk fatMedia(4);
   fatMedia.format();
   fatMedia.table()[0] = 0xF0;
-  FatDisk notFat(4);
-  notFat.format();
-  notFat.table()[0] = 0xEF;
+  // d88fat reads a table whatever its media byte says: one of 0x00 extracts as well as any.
+  FatDisk media00(4);
+  media00.format();
+  media00.table()[0] = 0x00;
   FatDisk notFat2(4);
   notFat2.format();
   notFat2.table()[2] = 0xFE;
@@ -612,7 +613,7 @@ TEST(InfoKindTest, NamesEveryKindTheDiskFits) {
       {"a block volume numbered 3", block.toD88(), "block", 0, "DISK03"},
       {"a FAT12 table of media byte 0xFE", formattedFat(), "fat", 0, ""},
       {"a FAT12 table of media byte 0xF0", fatMedia.toD88("F"), "fat", 0, ""},
-      {"a media byte below 0xF0", notFat.toD88("F"), "", 0, ""},
+      {"a media byte of 0x00", media00.toD88("F"), "fat", 0, ""},
       {"a table whose third byte is not 0xFF", notFat2.toD88("F"), "", 0, ""},
       {"a standard FAT12 volume with a boot sector", fatBootDisk(bootSector()), "fat-boot", 0, ""},
       {"a boot sector of 512-byte sectors", fatBootDisk(bootWith(11, {0x00, 0x02})), "", 0, ""},

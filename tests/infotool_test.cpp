@@ -36,6 +36,7 @@ constexpr char kHelpText[] =
     "is damaged. Nothing is written anywhere.\n"
     "\n"
     "  -s, --summary  one line per disk\n"
+    "  -v, --verbose  list the files a tool writes on a disk of another kind one by one\n"
     "      --json     one JSON object per image, one per line (see d88info(1))\n"
     "  -h, --help     show this help and end\n"
     "      --version  show the version and end\n"
@@ -520,10 +521,11 @@ void checkImageObject(const Json& image, std::set<int>& seen) {
     anyDamage = anyDamage || finding["severity"] == "damage";
   for (const Json& disk : image["disks"]) {
     const std::string at = disk.dump().substr(0, 200);
-    ASSERT_EQ(keysOf(disk), (std::vector<std::string>{
-                                "index", "offset", "name", "mediaType", "media", "writeProtected",
-                                "storedSize", "repeatOf", "tracksPresent", "sectorsBySize", "fits",
-                                "folders", "gaudiLetter", "damaged", "findings", "files"}))
+    ASSERT_EQ(keysOf(disk),
+              (std::vector<std::string>{"index", "offset", "name", "mediaType", "media",
+                                        "writeProtected", "storedSize", "repeatOf", "tracksPresent",
+                                        "sectorsBySize", "fits", "folders", "gaudiLetter",
+                                        "damaged", "findings", "files", "otherFiles"}))
         << at;
     EXPECT_TRUE(isCount(disk["index"])) << at;
     EXPECT_TRUE(isCount(disk["offset"])) << at;
@@ -714,7 +716,9 @@ D88Disk damagedFat() {
   return fat.toD88("FAT");
 }
 
-// Two FAT12 disks, the second lacking its table and the first sector of its directory.
+// Three FAT12 disks, the second lacking its table, the third the first sector of its directory.
+// (A disk lacking both holds nothing of a FAT12 volume where d88fat reads: d88fat writes the
+// first disk's entries from its bytes, and d88info tells of them as of no volume.)
 std::vector<D88Disk> staleFat() {
   FatDisk fat(6);
   fat.format();
@@ -722,8 +726,9 @@ std::vector<D88Disk> staleFat() {
   fat.setChain({20});
   D88Disk second = fat.toD88("FAT 2");
   dropSector(second, 1, 2);
-  dropSector(second, 1, 6);
-  return {fat.toD88("FAT 1"), second};
+  D88Disk third = fat.toD88("FAT 3");
+  dropSector(third, 1, 6);
+  return {fat.toD88("FAT 1"), second, third};
 }
 
 // A block volume with a block beyond its tracks, a directory block as data, a shared block.
@@ -814,7 +819,7 @@ TEST(InfoJsonTest, GivesEveryFactOfTheSamples) {
                 "mediaType":32,"media":"2HD","writeProtected":false,"storedSize":50608,
                 "repeatOf":null,"tracksPresent":6,"sectorsBySize":{"1024":48},"fits":["gaudi"],
                 "folders":{"d88vol":"000","d88fat":"000","d88cpm":null},"gaudiLetter":"A",
-                "damaged":false,"findings":[]})"));
+                "damaged":false,"findings":[],"otherFiles":[]})"));
   ASSERT_EQ(files.size(), 5u);
   EXPECT_EQ(files[0].dump(), canonical(R"({"kind":"gaudi","tool":"d88vol","entry":1,
                 "name":{"text":"DISKA","hex":"4449534b41"},

@@ -3,6 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+void BlockRun::restart() {
+  std::memset(buffer, 0, sizeof buffer);
+  std::memset(filled, 0, sizeof filled);
+  std::memset(filledEarlier, 0, sizeof filledEarlier);
+}
+
 bool BlockRun::readDisk(D88Image& image, RunLog* log) {
   delivered = readBlockDirectory(image, directory, log);
   index = -1;

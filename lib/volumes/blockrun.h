@@ -33,6 +33,10 @@ public:
 
   explicit BlockRun(const HostNameRule& rule) : names(rule) {}
 
+  // Starts a run afresh: the data buffer zero, no file's bytes in it. A run starts so; a report
+  // on several images starts each image's run again.
+  void restart();
+
   // Reads the selected disk's directory (sector range 1 to 5). True when it passes the volume
   // test; its folder and files then follow.
   bool readDisk(D88Image& image, RunLog* log = nullptr);

@@ -16,6 +16,15 @@ std::int32_t firstSectorBytes(const RunLog& run, std::int32_t delivered) {
 
 } // namespace
 
+void FatRun::restart() {
+  std::memset(&disk, 0, sizeof disk);
+  originsSet = false;
+  current = kNoDisk;
+  index = -1;
+  endedDisk = kNoDisk;
+  endedEntry = -1;
+}
+
 void FatRun::loadDisk(D88Image& image, std::int32_t diskIndex) {
   if (!originsSet) {
     for (auto& slot : origin) {
@@ -50,11 +59,16 @@ bool FatRun::nextFile(FatRunFile& file) {
   file.written = isExtractable(file.entry.attr);
   file.endsRun = file.written && names.refuses(file.hostName);
   file.stale = (index + 1) * kDosEntrySize > log.directoryBytes;
+  file.afterRunEnd = endedDisk != kNoDisk;
+  if (file.endsRun && endedDisk == kNoDisk) {
+    endedDisk = current;
+    endedEntry = index;
+  }
   return true;
 }
 
 bool FatRun::fitsFat() const {
-  if (firstSectorBytes(log.table, log.tableBytes) < kTestedTableBytes) return false;
   if (disk.rawTable[1] != kEndMarkerByte || disk.rawTable[2] != kEndMarkerByte) return false;
-  return firstSectorBytes(log.directory, log.directoryBytes) >= kDosEntrySize;
+  return firstSectorBytes(log.table, log.tableBytes) >= kTestedTableBytes ||
+         firstSectorBytes(log.directory, log.directoryBytes) >= kDosEntrySize;
 }

@@ -28,6 +28,9 @@ struct FatRunFile {
   bool written; // extractable: not a volume label or a directory
   bool endsRun; // written, but the host refuses the name: the run ends here with status 1
   bool stale;   // the entry lies in directory bytes this disk did not deliver
+  // An earlier file of the run ended it (endsRun): this one is never reached. Only a report on
+  // the whole run lists such files; an extraction has ended before them.
+  bool afterRunEnd;
 };
 
 class FatRun {
@@ -35,6 +38,10 @@ public:
   static constexpr std::int32_t kNoDisk = -1;
 
   explicit FatRun(const HostNameRule& rule) : names(rule) {}
+
+  // Starts a run afresh: zero buffers, no disk's bytes in them, the run not ended. A run starts
+  // so; a report on several images starts each image's run again.
+  void restart();
 
   // Loads the selected disk (sector range 1 to 8), disk `diskIndex` of the image, into the
   // buffers, and notes which disk each buffer sector now holds.
@@ -47,12 +54,17 @@ public:
     followFatChain(disk, entry, chain);
   }
 
-  // Whether what the run reads of this disk is a FAT12 volume's: the allocation table's first
-  // sector came from this disk and holds entry 1 as an end marker with entry 0's top nibble set
-  // (bytes 1 and 2 are 0xFF, whatever the media byte 0 says), and the directory's first sector
-  // came from this disk too. Elsewhere the run still writes files, from bytes that are no volume
-  // of this kind or that an earlier disk left.
+  // Whether what the run reads of this disk is a FAT12 volume's: the allocation table as the run
+  // holds it has entry 1 as an end marker with entry 0's top nibble set (bytes 1 and 2 are 0xFF,
+  // whatever media byte 0 says), and this disk delivered the first sector of the table or of
+  // the directory, so that the volume is this disk's (a damaged one, where the other came from
+  // an earlier disk). Elsewhere the run still lists and writes files, from bytes that are no
+  // volume of this kind or that an earlier disk left.
   bool fitsFat() const;
+
+  // Where the run ended: the disk and entry of the first file whose name ends it, or kNoDisk.
+  std::int32_t endDisk() const { return endedDisk; }
+  std::int32_t endEntry() const { return endedEntry; }
 
   const LoadedFatDisk& loaded() const { return disk; }
   const FatLoadLog& loadLog() const { return log; }
@@ -71,6 +83,8 @@ private:
   std::int16_t origin[fat::kBufferTracks][fat::kSectorsPerTrack] = {};
   std::int16_t before[fat::kBufferTracks][fat::kSectorsPerTrack] = {};
   bool originsSet = false;
+  std::int32_t endedDisk = kNoDisk;
+  std::int32_t endedEntry = -1;
 };
 
 #endif

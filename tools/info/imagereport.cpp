@@ -33,7 +33,7 @@ bool isWritten(const FileReport& file) {
   return true;
 }
 
-bool isDamaged(const FileReport& file) { return anyDamage(file.findings); }
+bool isDamaged(const FileReport& file) { return file.fits && anyDamage(file.findings); }
 
 bool isDamaged(const DiskReport& disk) {
   if (anyDamage(disk.findings)) return true;

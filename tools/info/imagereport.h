@@ -15,7 +15,7 @@
 enum class VolumeKind : std::uint8_t {
   Gaudi,   // d88vol: the "GAUDI" directory
   Block,   // d88cpm: the block volume test on directory entry 0
-  Fat,     // d88fat: an allocation table that starts like a FAT12 table where d88fat reads it
+  Fat,     // d88fat: what it reads of the disk is a FAT12 volume's (FatRun::fitsFat)
   FatBoot, // a standard FAT12 volume with a boot sector, which d88fat does not read
 };
 
@@ -32,6 +32,10 @@ struct FileReport {
   DosDateTime when = {};
   std::uint8_t attr = 0;
   bool extracted = true; // the tool writes it (not a volume label or a directory)
+  // The disk is a volume of the file's kind. d88fat lists and writes every disk's directory as
+  // it finds it: on a disk of another kind, or of none, its files come from bytes that are no
+  // FAT12 volume. Such files are told of, but nothing on them is damage to the image.
+  bool fits = true;
   // Where the data lie: GAUDI: first track index and sector number; FAT12: the chain, whole
   // clusters and then the last; block: the blocks the size needs.
   std::int32_t track = -1;
@@ -60,6 +64,9 @@ struct DiskReport {
   bool fatBoot = false;
   std::vector<Finding> findings; // the container's and the volumes' structures
   std::vector<FileReport> files; // gaudi, then block, then fat files, each in directory order
+  // Files a tool writes on this disk from bytes that are no volume of its kind (fits false): d88fat
+  // lists and writes every disk's directory. In directory order; never damage to the image.
+  std::vector<FileReport> otherFiles;
 };
 
 struct ImageReport {
@@ -76,8 +83,8 @@ struct ImageReport {
 // file's ended the writing.
 bool isWritten(const FileReport& file);
 
-// A finding of damage on the file, the disk (or one of its files), the image (or one of its
-// disks).
+// A finding of damage on the file (of a volume the disk is), the disk (or one of its files), the
+// image (or one of its disks).
 bool isDamaged(const FileReport& file);
 bool isDamaged(const DiskReport& disk);
 bool isDamaged(const ImageReport& image);

@@ -23,6 +23,7 @@ constexpr char kHelp[] =
     "is damaged. Nothing is written anywhere.\n"
     "\n"
     "  -s, --summary  one line per disk\n"
+    "  -v, --verbose  list the files a tool writes on a disk of another kind one by one\n"
     "      --json     one JSON object per image, one per line (see d88info(1))\n"
     "  -h, --help     show this help and end\n"
     "      --version  show the version and end\n"
@@ -39,10 +40,10 @@ ImageReport& report = *new ImageReport;
 
 enum class Format { Text, Summary, Json };
 
-void writeReport(Format format, Charset charset) {
+void writeReport(Format format, Charset charset, bool verbose) {
   switch (format) {
   case Format::Text:
-    writeTextReport(report, charset, stdout);
+    writeTextReport(report, charset, stdout, verbose);
     break;
   case Format::Summary:
     writeSummary(report, charset, stdout);
@@ -73,6 +74,7 @@ int finishOutput(int status) {
 int runInfo(int argc, char** argv) {
   prepareConsoleStreams();
   Format format = Format::Text;
+  bool verbose = false;
   // Options may stand anywhere among the images, as with most commands; after "--" every
   // argument is an image.
   std::vector<const char*> images;
@@ -87,6 +89,8 @@ int runInfo(int argc, char** argv) {
       format = Format::Json;
     } else if (std::strcmp(argument, "-s") == 0 || std::strcmp(argument, "--summary") == 0) {
       format = Format::Summary;
+    } else if (std::strcmp(argument, "-v") == 0 || std::strcmp(argument, "--verbose") == 0) {
+      verbose = true;
     } else if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
       std::fputs(kUsage, stdout);
       std::fputs(kHelp, stdout);
@@ -113,7 +117,7 @@ int runInfo(int argc, char** argv) {
     // report is lost, said so, and the next image goes on.
     try {
       inspectImage(image, path, report);
-      writeReport(format, charset);
+      writeReport(format, charset, verbose);
     } catch (const std::bad_alloc&) {
       report = ImageReport();
       (void)image.open(nullptr);

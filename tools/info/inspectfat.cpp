@@ -1,14 +1,14 @@
-// FAT12 volumes, read by d88fat's own volume code: the same load into the same buffers, carried
-// from disk to disk as d88fat carries them, and the same chains.
+// FAT12 volumes, as d88fat's run model reads them: every disk of the image loaded into the same
+// buffers, carried from disk to disk as d88fat carries them, and the same chains.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
+#include "diskfolder.h"
 #include "dosentry.h"
-#include "fatchain.h"
-#include "hostfs.h"
+#include "fatrun.h"
 #include "inspection.h"
-#include "loadedfatdisk.h"
 
 namespace {
 
@@ -17,21 +17,12 @@ constexpr int kBootSector = 1;
 constexpr int kFirstDirectoryCluster = 4; // clusters 4 to 9 are the directory's own sectors
 constexpr int kLastDirectoryCluster = 9;
 constexpr int kTableClusters = 2; // clusters 0 and 1 are the table's own sectors
-// Reads ahead while peeking at one sector of each disk, and as the tools do otherwise.
-constexpr std::int32_t kPeekSize = 4096;
-constexpr std::int32_t kFullReadAhead = 65536;
-
-LoadedFatDisk loaded;
-FatLoadLog loadLog;
+// Zero at start, never cleared within an image's run: see fatrun.h.
+FatRun run(kHostNames);
 FatChain chain;
-// Which sectors of the disk buffer an earlier disk of the run filled (by buffer slot and sector).
-bool filled[fat::kBufferTracks][fat::kSectorsPerTrack];
 std::uint8_t bootSector[1024];
 // The first file of the disk (its index in the disk's files) whose chain has each cluster, or -1.
 std::int32_t clusterUser[fat::kLastCluster + 1];
-// d88fat ends its whole run at the first file it cannot create; the file that did, if any.
-bool runEnded = false;
-Finding runEnd;
 
 // The table entry's last byte in the raw table: an entry is as the disk has it only when the
 // table read reached it.
@@ -40,15 +31,11 @@ int lastByteOfEntry(int entry) {
   return entry / 2 * 3 + (entry % 2 == 0 ? 1 : 2);
 }
 
-// An allocation table starts with a media byte of 0xF0 to 0xFF, then 0xFF 0xFF.
-bool startsLikeFat12(const std::uint8_t* table) {
-  return table[0] >= 0xF0 && table[1] == 0xFF && table[2] == 0xFF;
-}
-
 // Findings on the bytes [from, from + length) of the disk buffer, which give the file's bytes
 // from `fileOffset` on.
 void noteBufferBytes(const D88Image& image, std::int64_t from, std::int64_t length,
                      std::int64_t fileOffset, FileReport& file, DiskReport& disk) {
+  const FatLoadLog& loadLog = run.loadLog();
   for (std::int64_t at = from - from % fat::kSectorSize; at < from + length;
        at += fat::kSectorSize) {
     const int slot = static_cast<int>(at / fat::kTrackSize);
@@ -60,14 +47,15 @@ void noteBufferBytes(const D88Image& image, std::int64_t from, std::int64_t leng
                                          at / fat::kClusterSize - 1)); // the cluster at that offset
       continue;
     }
-    const bool delivered = loadLog.trackBytes[track] >= (index + 1) * fat::kSectorSize;
-    if (delivered) {
+    if (run.deliveredWhole(slot, index)) {
       noteSectorFlags(loadLog.trackSectors[track][index], file);
       continue;
     }
-    Finding finding = makeFinding(
-        Code::FileMissing, firstByte,
-        static_cast<std::int64_t>(filled[slot][index] ? Fill::EarlierBytes : Fill::NothingYet));
+    Finding finding =
+        makeFinding(Code::FileMissing, firstByte,
+                    static_cast<std::int64_t>(run.earlierOrigin(slot, index) != FatRun::kNoDisk
+                                                  ? Fill::EarlierBytes
+                                                  : Fill::NothingYet));
     finding.track = track;
     finding.sector = index + fat::kFirstSector;
     addOnce(file.findings, finding);
@@ -80,7 +68,9 @@ void noteBufferBytes(const D88Image& image, std::int64_t from, std::int64_t leng
 
 void inspectChain(const D88Image& image, const DosDirEntry& entry, FileReport& file,
                   DiskReport& disk) {
-  followFatChain(loaded, entry, chain);
+  run.followChain(entry, chain);
+  const LoadedFatDisk& loaded = run.loaded();
+  const FatLoadLog& loadLog = run.loadLog();
   for (int k = 0; k < chain.wholeCount; ++k)
     file.clusters.push_back(chain.whole[k]);
   if (chain.end == FatChain::End::Marker)
@@ -138,100 +128,71 @@ void inspectChain(const D88Image& image, const DosDirEntry& entry, FileReport& f
 
 } // namespace
 
-void resetFatBuffers() {
-  std::memset(&loaded, 0, sizeof loaded);
-  std::memset(filled, 0, sizeof filled);
-  runEnded = false;
-}
+void resetFatRun() { run.restart(); }
 
 void inspectFat(D88Image& image, DiskReport& disk) {
   useSectorRange(image, fat::kSectorRange);
-  // d88fat loads every disk, whatever it holds: what a disk leaves in the buffers shows through
-  // where a later disk delivers nothing.
-  loadFatDisk(image, loaded, &loadLog);
-  const bool isFat = startsLikeFat12(loaded.rawTable);
-  if (isFat) {
-    disk.fat = true;
+  // d88fat loads every disk, whatever it holds, and lists and writes its directory as it finds
+  // it: what a disk leaves in the buffers shows through where a later disk delivers nothing.
+  run.loadDisk(image, disk.index);
+  const FatLoadLog& loadLog = run.loadLog();
+  disk.fat = run.fitsFat();
+  // Files written from bytes that are no FAT12 volume are the disk's other kind's business: what
+  // their reads meet is not said on the disk.
+  DiskReport elsewhere;
+  DiskReport& said = disk.fat ? disk : elsewhere;
+  if (disk.fat) {
     if (loadLog.tableBytes < kRawTableSize) {
       disk.findings.push_back(makeFinding(Code::TableShort, loadLog.tableBytes));
       noteMissingSector(image, loadLog.table.sectors[loadLog.table.count - 1], disk);
     }
     noteDirectoryRead(image, loadLog.directory, loadLog.directoryBytes, fat::kDirectorySize,
                       Fill::EarlierBytes, disk);
+  }
 
-    char folder[8];
-    std::snprintf(folder, sizeof folder, "%03d", disk.index);
-    const std::size_t firstFile = disk.files.size();
-    disk.files.reserve(disk.files.size() + fat::kDirectoryEntries);
-    DosDirEntry entry;
-    for (int index = -1; nextFatEntry(loaded, index, entry);) {
-      char stored[kDosNameBuffer];
-      dosFileName(entry, stored);
-      FileReport report = fileNamed(VolumeKind::Fat, index, stored, folder);
-      report.size = static_cast<std::int32_t>(entry.size);
-      report.dated = true;
-      report.when = decodeDosDateTime(entry);
-      report.attr = entry.attr;
-      report.extracted = isExtractable(entry.attr);
-      if ((index + 1) * kDosEntrySize > loadLog.directoryBytes)
-        report.findings.push_back(makeFinding(Code::EntryStale));
-      if (!report.extracted) {
-        report.findings.push_back(makeFinding(Code::NotExtracted));
-      } else if (runEnded) {
-        report.findings.push_back(runEnd);
-      } else if (hostRefusesName(report.hostName.c_str())) {
-        report.findings.push_back(makeFinding(Code::NameRefused));
-        runEnded = true;
-        runEnd = makeFinding(Code::RunEnded, disk.index, index);
-      } else if (entry.size != 0) {
-        inspectChain(image, entry, report, disk);
+  char folder[kDiskFolderSize];
+  diskFolderName(disk.index, folder);
+  std::vector<FileReport>& files = disk.fat ? disk.files : disk.otherFiles;
+  const std::size_t firstFile = files.size();
+  FatRunFile listed;
+  while (run.nextFile(listed)) {
+    const DosDirEntry& entry = listed.entry;
+    FileReport report =
+        fileNamed(VolumeKind::Fat, listed.index, listed.storedName, listed.hostName, folder);
+    report.fits = disk.fat;
+    report.size = static_cast<std::int32_t>(entry.size);
+    report.dated = true;
+    report.when = decodeDosDateTime(entry);
+    report.attr = entry.attr;
+    report.extracted = listed.written;
+    if (listed.stale) report.findings.push_back(makeFinding(Code::EntryStale));
+    if (!listed.written) {
+      report.findings.push_back(makeFinding(Code::NotExtracted));
+    } else if (listed.afterRunEnd) {
+      report.findings.push_back(makeFinding(Code::RunEnded, run.endDisk(), run.endEntry()));
+    } else if (listed.endsRun) {
+      report.findings.push_back(makeFinding(Code::NameRefused));
+    } else if (entry.size != 0) {
+      inspectChain(image, entry, report, said);
+    }
+    files.push_back(std::move(report));
+  }
+
+  // Clusters two files of the disk write.
+  std::fill(std::begin(clusterUser), std::end(clusterUser), -1);
+  for (std::size_t f = firstFile; f < files.size(); ++f) {
+    for (std::uint16_t cluster : files[f].clusters) {
+      const std::int32_t first = clusterUser[cluster];
+      if (first < 0) {
+        clusterUser[cluster] = static_cast<std::int32_t>(f);
+        continue;
       }
-      disk.files.push_back(std::move(report));
-    }
-
-    // Clusters two files of the disk write.
-    std::fill(std::begin(clusterUser), std::end(clusterUser), -1);
-    for (std::size_t f = firstFile; f < disk.files.size(); ++f) {
-      for (std::uint16_t cluster : disk.files[f].clusters) {
-        const std::int32_t first = clusterUser[cluster];
-        if (first < 0) {
-          clusterUser[cluster] = static_cast<std::int32_t>(f);
-          continue;
-        }
-        if (first == static_cast<std::int32_t>(f)) continue;
-        FileReport& other = disk.files[static_cast<std::size_t>(first)];
-        addOnce(disk.files[f].findings, makeFinding(Code::ClusterShared, cluster, other.entry));
-        addOnce(other.findings, makeFinding(Code::ClusterShared, cluster, disk.files[f].entry));
-      }
+      if (first == static_cast<std::int32_t>(f)) continue;
+      FileReport& other = files[static_cast<std::size_t>(first)];
+      addOnce(files[f].findings, makeFinding(Code::ClusterShared, cluster, other.entry));
+      addOnce(other.findings, makeFinding(Code::ClusterShared, cluster, files[f].entry));
     }
   }
-
-  // What this disk delivered is there for the disks after it.
-  for (int t = fat::kFirstLoadedTrack; t <= fat::kLastLoadedTrack; ++t) {
-    for (int s = 0; s < fat::kSectorsPerTrack; ++s) {
-      const bool partly = s < loadLog.trackSectorCount[t] && loadLog.trackSectors[t][s].got > 0;
-      if (loadLog.trackBytes[t] > s * fat::kSectorSize || partly)
-        filled[t - fat::kFirstLoadedTrack][s] = true;
-    }
-  }
-}
-
-std::int32_t lastFatDisk(D88Image& image, std::int32_t diskCount) {
-  // The table test looks at the first three bytes of the table, which the first sector of the
-  // table's read brings in as far as it is there (a record cut short brings part of them), and
-  // which keep what an earlier disk brought where it brings nothing.
-  constexpr std::int32_t kTested = 3;
-  std::uint8_t head[kTested] = {};
-  std::int32_t last = -1;
-  image.setReadAheadSize(kPeekSize);
-  for (std::int32_t i = 0; i < diskCount && !image.readFailed(); ++i) {
-    (void)image.selectDisk(i);
-    (void)image.readSector(fat::kTableTrack, fat::kTableTrack / 2, fat::kTableTrack % 2,
-                           fat::kTableSector, fat::kSizeCode, head, kTested);
-    if (startsLikeFat12(head)) last = i;
-  }
-  image.setReadAheadSize(kFullReadAhead);
-  return last;
 }
 
 void inspectFatBoot(D88Image& image, DiskReport& disk) {

@@ -16,15 +16,15 @@ Finding atSector(Code code, const SectorRead& read, std::int64_t value) {
 
 } // namespace
 
+const HostNameRule kHostNames = {hostFileName, hostRefusesName, hostNameKey};
+
 FileReport fileNamed(VolumeKind kind, std::int32_t entry, const char* storedName,
-                     const char* folder) {
+                     const char* hostName, const char* folder) {
   FileReport file;
   file.kind = kind;
   file.entry = entry;
   file.storedName = storedName;
-  std::vector<char> host(file.storedName.size() + 1);
-  hostFileName(storedName, host.data());
-  file.hostName = host.data();
+  file.hostName = hostName;
   file.folder = folder;
   return file;
 }

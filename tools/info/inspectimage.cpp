@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "byteorder.h"
-#include "hostfs.h"
 #include "inspection.h"
+#include "runwrites.h"
 
 namespace {
 
@@ -48,50 +48,37 @@ void inspectChain(D88Image& image, ImageReport& report) {
     report.findings.push_back(makeFinding(Code::TrailingBytes, report.size - offset));
 }
 
-// Which files share one folder when a tool writes them.
-enum class Folders {
-  PerDisk,  // d88vol and d88fat: one folder a disk ("000"...)
-  AllInOne, // the same with -d: the current directory for every disk
-  ByName,   // d88cpm: the folder the disk names ("DISK01"...), which disks may share
-};
-
-struct Place {
-  std::size_t disk;
-  std::size_t file;
-};
-
-// The key under which the host files the name, short enough to need no allocation of its own.
-std::string nameKey(const std::string& name) {
-  char key[kDosNameBuffer];
-  hostNameKey(name.c_str(), key);
-  return key;
-}
-
-// Marks each file a later one of the same folder and name replaces with `code`.
-void markLater(ImageReport& report, VolumeKind kind, Folders folders, Code code) {
-  std::unordered_map<std::string, Place> latest;
-  latest.reserve(256);
+// Marks each file of `kind` that a later one of its run writes over with `code`: by the folder
+// each disk's files go to, or with `allInOne` (-d) all in one.
+void markLater(ImageReport& report, VolumeKind kind, bool allInOne, Code code) {
+  struct Place {
+    std::size_t disk;
+    std::size_t file;
+    bool other; // in the disk's otherFiles
+  };
+  std::vector<Place> places;
+  RunWrites writes(kHostNames);
   for (std::size_t d = 0; d < report.disks.size(); ++d) {
     DiskReport& disk = report.disks[d];
-    if (folders == Folders::PerDisk) latest.clear();
-    for (std::size_t f = 0; f < disk.files.size(); ++f) {
-      const FileReport& file = disk.files[f];
-      if (file.kind != kind || !isWritten(file)) continue;
-      std::string key;
-      if (folders == Folders::ByName) {
-        key = file.folder;
-        key += '/';
+    // A tool's files of one disk stand in one of the two lists, in the order it writes them.
+    for (bool other : {false, true}) {
+      std::vector<FileReport>& files = other ? disk.otherFiles : disk.files;
+      for (std::size_t f = 0; f < files.size(); ++f) {
+        const FileReport& file = files[f];
+        if (file.kind != kind || !isWritten(file)) continue;
+        const std::int64_t earlier =
+            writes.write(allInOne ? std::string() : file.folder, file.hostName,
+                         static_cast<std::int64_t>(places.size()));
+        places.push_back(Place{d, f, other});
+        if (earlier == RunWrites::kNone) continue;
+        const Place at = places[static_cast<std::size_t>(earlier)];
+        // With -d, a file the same disk replaces anyway is said once, as replaced.
+        if (code != Code::ReplacedWithD || at.disk != d) {
+          DiskReport& earlierDisk = report.disks[at.disk];
+          (at.other ? earlierDisk.otherFiles : earlierDisk.files)[at.file].findings.push_back(
+              makeFinding(code, disk.index, file.entry));
+        }
       }
-      key += nameKey(file.hostName);
-      const auto [at, fresh] = latest.emplace(std::move(key), Place{d, f});
-      if (fresh) continue;
-      const Place earlier = at->second;
-      // With -d, a file the same disk replaces anyway is said once, as replaced.
-      if (code != Code::ReplacedWithD || earlier.disk != d) {
-        report.disks[earlier.disk].files[earlier.file].findings.push_back(
-            makeFinding(code, disk.index, file.entry));
-      }
-      at->second = Place{d, f};
     }
   }
 }
@@ -99,11 +86,12 @@ void markLater(ImageReport& report, VolumeKind kind, Folders folders, Code code)
 } // namespace
 
 void markReplaced(ImageReport& report) {
-  markLater(report, VolumeKind::Gaudi, Folders::PerDisk, Code::Replaced);
-  markLater(report, VolumeKind::Gaudi, Folders::AllInOne, Code::ReplacedWithD);
-  markLater(report, VolumeKind::Fat, Folders::PerDisk, Code::Replaced);
-  markLater(report, VolumeKind::Fat, Folders::AllInOne, Code::ReplacedWithD);
-  markLater(report, VolumeKind::Block, Folders::ByName, Code::Replaced);
+  markLater(report, VolumeKind::Gaudi, false, Code::Replaced);
+  markLater(report, VolumeKind::Gaudi, true, Code::ReplacedWithD);
+  markLater(report, VolumeKind::Fat, false, Code::Replaced);
+  markLater(report, VolumeKind::Fat, true, Code::ReplacedWithD);
+  // d88cpm has no -d: its disks name their folders, which they may share.
+  markLater(report, VolumeKind::Block, false, Code::Replaced);
 }
 
 void inspectImage(D88Image& image, const char* path, ImageReport& report) {
@@ -119,15 +107,11 @@ void inspectImage(D88Image& image, const char* path, ImageReport& report) {
     (void)image.open(nullptr);
     return;
   }
-  resetFatBuffers();
-  resetBlockBuffers();
+  resetFatRun();
+  resetBlockRun();
   if (!image.readFailed()) inspectChain(image, report);
   if (report.diskCount == 0 && !image.readFailed())
     report.findings.push_back(makeFinding(Code::NoDisk));
-
-  // d88fat loads every disk into buffers it never clears; what one leaves there matters only to
-  // a FAT12 volume after it.
-  const std::int32_t lastFat = lastFatDisk(image, report.diskCount);
 
   for (std::int32_t i = 0; i < report.diskCount && !image.readFailed(); ++i) {
     (void)image.selectDisk(i); // an index below diskCount always selects
@@ -151,7 +135,7 @@ void inspectImage(D88Image& image, const char* path, ImageReport& report) {
     }
     inspectGaudi(image, disk);
     inspectBlock(image, disk);
-    if (i <= lastFat) inspectFat(image, disk);
+    inspectFat(image, disk);
     inspectFatBoot(image, disk);
     report.disks.push_back(std::move(disk));
   }

@@ -1,23 +1,26 @@
 // The inspection of one image, part by part: d88info's reading of an image into an ImageReport.
 //
-// Every verdict on a volume comes from the volume code the extracting tool runs itself
-// (gaudidirectory.h, loadedfatdisk.h, fatchain.h, blockdirectory.h), through the same reader
-// calls; the reader's logs (sectorlog.h) tell how each sector of those calls went. Nothing here
-// writes a file or prints.
+// Every verdict on a volume comes from the run model the extracting tool carries out itself
+// (gaudirun.h, fatrun.h, blockrun.h), through the same reader calls; the reader's logs
+// (sectorlog.h) tell how each sector of those calls went. Nothing here writes a file or prints.
 #ifndef D88_INFO_INSPECTION_H
 #define D88_INFO_INSPECTION_H
 
 #include <cstdint>
 
 #include "d88image.h"
+#include "hostnamerule.h"
 #include "imagereport.h"
 #include "sectorlog.h"
 
+// The host's name rule, which the run models are given.
+extern const HostNameRule kHostNames;
+
 // d88fat and d88cpm carry their buffers from disk to disk within one run (they are never
 // cleared), so what they write for a sector a disk does not deliver depends on the disks before.
-// The inspection carries the same buffers; these set them as a fresh run of the tools has them.
-void resetFatBuffers();
-void resetBlockBuffers();
+// The inspection carries out their run models, buffers and all; these start them afresh.
+void resetFatRun();
+void resetBlockRun();
 
 // The disk's header facts and its tracks and records (the selected disk, `header` its 688 bytes).
 void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& disk);
@@ -30,20 +33,16 @@ bool hasDuplicateId(const SectorRead& read);
 void inspectGaudi(D88Image& image, DiskReport& disk);
 void inspectBlock(D88Image& image, DiskReport& disk);
 void inspectFat(D88Image& image, DiskReport& disk);
-// The last disk of the open image that d88fat's table test passes, or -1: after it, no disk's
-// load can show through in a FAT12 volume, and inspectFat need not load it. Peeks at one sector
-// of each disk (the first bytes of its table as d88fat reads them, or what an earlier disk left
-// there).
-std::int32_t lastFatDisk(D88Image& image, std::int32_t diskCount);
 void inspectFatBoot(D88Image& image, DiskReport& disk);
 
 // A file of `kind` at directory entry `entry` with the name as stored, the name the tool
 // creates for it (the host's "/" rule) and the folder it writes it into.
 FileReport fileNamed(VolumeKind kind, std::int32_t entry, const char* storedName,
-                     const char* folder);
+                     const char* hostName, const char* folder);
 
-// Marks the files that a later file of the same host name in the same folder replaces, and with
-// -d across disks; once every disk is inspected.
+// Marks the files that a later file of the same run writes over: of the same host name in the
+// same folder, and with -d across disks; once every disk is inspected. Every file a tool writes
+// counts, on disks of its kind or not.
 void markReplaced(ImageReport& report);
 
 // Findings on a run of sectors that bring `file` bytes from `fileOffset` on: a status byte or a

@@ -97,7 +97,7 @@ Json fileJson(const FileReport& file) {
     break;
   }
   out["placement"] = place;
-  out["state"] = isDamaged(file) ? "damaged" : "ok";
+  out["state"] = !file.fits ? "no-volume" : isDamaged(file) ? "damaged" : "ok";
   out["findings"] = findingsJson(file.findings);
   return out;
 }
@@ -140,6 +140,12 @@ Json diskJson(const DiskReport& disk) {
   for (const FileReport& file : disk.files)
     files.push_back(fileJson(file));
   out["files"] = files;
+  // Added in d88tools 1.1.0: the files a tool writes here from bytes that are no volume of its
+  // kind, as file objects of the state "no-volume".
+  Json otherFiles = Json::array();
+  for (const FileReport& file : disk.otherFiles)
+    otherFiles.push_back(fileJson(file));
+  out["otherFiles"] = otherFiles;
   return out;
 }
 

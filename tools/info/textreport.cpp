@@ -267,8 +267,37 @@ std::string placement(const FileReport& file) {
 }
 
 const char* stateWord(const FileReport& file) {
+  if (!file.fits) return "no volume";
   if (isDamaged(file)) return "DAMAGED";
   return file.findings.empty() ? "ok" : "ok, see notes";
+}
+
+void writeFile(const FileReport& file, Charset charset, Text& text) {
+  const std::string name = displayName(file.storedName, charset);
+  // A file is shown where the tool writes it; an entry it only lists, by its stored name.
+  if (file.extracted) {
+    text << "    " << file.folder << '/' << displayName(file.hostName, charset) << "  ";
+    text.number(file.size) << " bytes";
+    if (file.hostName != file.storedName) text << " (stored as " << name << ')';
+  } else {
+    text << "    " << name << "  ";
+    text.number(file.size) << " bytes";
+  }
+  if (file.dated) {
+    text << "  ";
+    text.number(file.when.year, 4) << '/';
+    text.number(file.when.month, 2) << '/';
+    text.number(file.when.day, 2) << ' ';
+    text.number(file.when.hour, 2) << ':';
+    text.number(file.when.minute, 2) << ':';
+    text.number(file.when.second, 2);
+    const std::string letters = attributes(file.attr);
+    if (!letters.empty()) text << "  " << letters;
+  }
+  text << "  entry ";
+  text.number(file.entry) << ", " << placement(file) << ": " << stateWord(file) << '\n';
+  for (const Finding& finding : file.findings)
+    writeFinding(finding, "      ", text);
 }
 
 void writeFiles(const DiskReport& disk, VolumeKind kind, Charset charset, std::FILE* out) {
@@ -278,31 +307,50 @@ void writeFiles(const DiskReport& disk, VolumeKind kind, Charset charset, std::F
     if (file.kind != kind) continue;
     if (!any) text << "  " << kindName(kind) << " files, as " << toolOf(kind) << " writes them:\n";
     any = true;
-    const std::string name = displayName(file.storedName, charset);
-    // A file is shown where the tool writes it; an entry it only lists, by its stored name.
-    if (file.extracted) {
-      text << "    " << file.folder << '/' << displayName(file.hostName, charset) << "  ";
-      text.number(file.size) << " bytes";
-      if (file.hostName != file.storedName) text << " (stored as " << name << ')';
-    } else {
-      text << "    " << name << "  ";
-      text.number(file.size) << " bytes";
+    writeFile(file, charset, text);
+  }
+  text.writeTo(out);
+}
+
+// What a volume of each kind is called in the line on files from bytes that are none.
+const char* volumeWords(VolumeKind kind) {
+  switch (kind) {
+  case VolumeKind::Gaudi:
+    return "no GAUDI volume";
+  case VolumeKind::Block:
+    return "no block volume";
+  case VolumeKind::Fat:
+  case VolumeKind::FatBoot:
+    break;
+  }
+  return "no FAT volume";
+}
+
+// The files a tool writes on a disk that is no volume of its kind: one line, and with `verbose`
+// each file below it.
+void writeOtherFiles(const DiskReport& disk, VolumeKind kind, Charset charset, bool verbose,
+                     std::FILE* out) {
+  long long written = 0;
+  bool any = false;
+  for (const FileReport& file : disk.otherFiles) {
+    if (file.kind != kind) continue;
+    any = true;
+    written += isWritten(file) ? 1 : 0;
+  }
+  if (!any || (written == 0 && !verbose)) return;
+  Text text;
+  text << "  " << toolOf(kind) << " would also write ";
+  text.number(written) << (written == 1 ? " file" : " files") << " here from bytes that are "
+                       << volumeWords(kind);
+  std::string tools;
+  if (disk.gaudi) tools += "d88vol";
+  if (disk.block) tools += std::string(tools.empty() ? "" : " or ") + "d88cpm";
+  if (!tools.empty()) text << " (use " << tools << ')';
+  text << '\n';
+  if (verbose) {
+    for (const FileReport& file : disk.otherFiles) {
+      if (file.kind == kind) writeFile(file, charset, text);
     }
-    if (file.dated) {
-      text << "  ";
-      text.number(file.when.year, 4) << '/';
-      text.number(file.when.month, 2) << '/';
-      text.number(file.when.day, 2) << ' ';
-      text.number(file.when.hour, 2) << ':';
-      text.number(file.when.minute, 2) << ':';
-      text.number(file.when.second, 2);
-      const std::string letters = attributes(file.attr);
-      if (!letters.empty()) text << "  " << letters;
-    }
-    text << "  entry ";
-    text.number(file.entry) << ", " << placement(file) << ": " << stateWord(file) << '\n';
-    for (const Finding& finding : file.findings)
-      writeFinding(finding, "      ", text);
   }
   text.writeTo(out);
 }
@@ -357,7 +405,7 @@ const char* toolOf(VolumeKind kind) {
   return nullptr;
 }
 
-void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out) {
+void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out, bool verbose) {
   std::fill(std::begin(codeUsed), std::end(codeUsed), false);
   const std::string path = displayPath(report.path, charset);
   if (!report.opened) {
@@ -417,6 +465,9 @@ void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out)
     writeFiles(disk, VolumeKind::Gaudi, charset, out);
     writeFiles(disk, VolumeKind::Block, charset, out);
     writeFiles(disk, VolumeKind::Fat, charset, out);
+    writeOtherFiles(disk, VolumeKind::Gaudi, charset, verbose, out);
+    writeOtherFiles(disk, VolumeKind::Block, charset, verbose, out);
+    writeOtherFiles(disk, VolumeKind::Fat, charset, verbose, out);
     std::fprintf(out, "  %zu files, %d damaged: disk %s\n", disk.files.size(), damagedFiles(disk),
                  isDamaged(disk) ? "DAMAGED" : "ok");
   }

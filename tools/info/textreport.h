@@ -8,8 +8,10 @@
 #include "nametext.h"
 
 // Writes the image, each disk, the volumes it fits and each file with its state, and every
-// finding with what it means.
-void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out);
+// finding with what it means. Files a tool writes on a disk of another kind get one line for
+// each tool; with `verbose`, they are listed below it one by one.
+void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out,
+                     bool verbose = false);
 
 // Writes one line per disk: where it is, whether it is damaged, the volumes it fits, its files.
 void writeSummary(const ImageReport& report, Charset charset, std::FILE* out);
