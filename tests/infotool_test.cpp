@@ -1089,4 +1089,144 @@ TEST(InfoToolTest, StandardOutputThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(result.status, 1) << result.command;
 }
 
+// ---- Every tool on every disk ----
+
+// The names of a disk's files of `list` ("files" or "otherFiles") as the tool writes them.
+std::vector<std::string> writtenNames(const Json& disk, const char* list) {
+  std::vector<std::string> out;
+  for (const Json& file : disk[list]) {
+    if (file["extracted"].get<bool>()) out.push_back(file["hostName"]["text"].get<std::string>());
+  }
+  return out;
+}
+
+std::set<std::string> codesOf(const Json& file) {
+  std::set<std::string> out;
+  for (const Json& finding : file["findings"])
+    out.insert(finding["code"].get<std::string>());
+  return out;
+}
+
+TEST(InfoRunTest, TellsOfFilesD88fatWritesOnADiskOfAnotherKind) {
+  // d88fat cannot read the block disk's directory (its track index 1 holds five sectors), so its
+  // buffer still holds the FAT disk's entries: it writes their names again into 001, from the
+  // block disk's table and data, and with -d over the FAT disk's files.
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({sampleFatImage()[0], sampleBlockImage()[0]}));
+  ToolWorkspace tool;
+  ASSERT_TRUE(tool.writeImage({sampleFatImage()[0], sampleBlockImage()[0]}));
+  const RunResult fat = tool.run("d88fat", {kImageArg});
+  ASSERT_EQ(fat.status, 0) << fat.command;
+  std::set<std::string> written;
+  for (const auto& [path, item] : tool.outputTree()) {
+    if (!item.directory && path.rfind("001/", 0) == 0) written.insert(path.substr(4));
+  }
+  ASSERT_FALSE(written.empty()) << "d88fat wrote nothing for the block disk";
+
+  const RunResult json = runInfo(ws, {"--json", kImage});
+  EXPECT_EQ(json.status, 0) << json.command;
+  const Json image = jsonLines(json.out).at(0);
+  EXPECT_EQ(image["status"], "ok");
+  const Json& blockDisk = image["disks"][1];
+  EXPECT_EQ(blockDisk["fits"], Json::parse(R"(["block"])"));
+  EXPECT_EQ(blockDisk["damaged"], false);
+  const std::vector<std::string> other = writtenNames(blockDisk, "otherFiles");
+  EXPECT_EQ(std::set<std::string>(other.begin(), other.end()), written);
+  for (const Json& file : blockDisk["otherFiles"]) {
+    EXPECT_EQ(file["tool"], "d88fat");
+    EXPECT_EQ(file["state"], "no-volume");
+    EXPECT_EQ(file["folder"], "001");
+  }
+  // With -d they replace the FAT disk's files of the same names: a note on those.
+  for (const Json& file : image["disks"][0]["files"]) {
+    if (!file["extracted"].get<bool>()) continue;
+    EXPECT_EQ(codesOf(file), std::set<std::string>{"replaced-with-d"}) << file.dump();
+    EXPECT_EQ(file["state"], "ok");
+  }
+
+  const RunResult text = runInfo(ws, {kImage});
+  EXPECT_EQ(text.status, 0) << text.command;
+  const std::string line = "  d88fat would also write " + std::to_string(written.size()) +
+                           " files here from bytes that are no FAT volume (use d88cpm)\n";
+  EXPECT_NE(text.out.find(line), std::string::npos) << text.out;
+  // One line, and each file below it with -v.
+  for (const std::string& name : written) {
+    EXPECT_EQ(text.out.find("001/" + name), std::string::npos) << text.out;
+  }
+  const RunResult verbose = runInfo(ws, {"-v", kImage});
+  for (const std::string& name : written) {
+    EXPECT_NE(verbose.out.find("    001/" + name + "  "), std::string::npos) << verbose.out;
+  }
+  EXPECT_NE(verbose.out.find(": no volume\n"), std::string::npos) << verbose.out;
+  const RunResult summary = runInfo(ws, {"-s", kImage});
+  EXPECT_EQ(summary.status, 0) << summary.command;
+}
+
+TEST(InfoRunTest, ANameThatEndsD88fatsRunOnAnyDiskStandsOnTheFilesAfterIt) {
+  // The GAUDI disk's file data lie in track index 1, sectors 6 to 8, where d88fat reads its
+  // directory: an entry of blanks there is a file with an empty name, which ends d88fat's run.
+  GaudiDisk gaudi('A', 4);
+  Bytes data(2048, 0);
+  for (int i = 0; i < 11; ++i)
+    data[static_cast<std::size_t>(i)] = ' ';
+  data[11] = 0x20;
+  gaudi.addFile(1, "DATA", "BIN", gaudiStart(13), data, 0x20);
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({gaudi.toD88("GAUDI"), sampleFatImage()[0]}));
+  ToolWorkspace tool;
+  ASSERT_TRUE(tool.writeImage({gaudi.toD88("GAUDI"), sampleFatImage()[0]}));
+  const RunResult fat = tool.run("d88fat", {kImageArg});
+  EXPECT_EQ(fat.status, 1) << fat.command;
+  EXPECT_EQ(tool.outputTree().count("001"), 0u) << "d88fat reached the FAT disk";
+
+  const RunResult json = runInfo(ws, {"--json", kImage});
+  EXPECT_EQ(json.status, 2) << json.command;
+  const Json image = jsonLines(json.out).at(0);
+  const Json& gaudiDisk = image["disks"][0];
+  EXPECT_EQ(gaudiDisk["damaged"], false);
+  ASSERT_EQ(gaudiDisk["otherFiles"].size(), 1u);
+  EXPECT_EQ(codesOf(gaudiDisk["otherFiles"][0]), std::set<std::string>{"name-refused"});
+  const Json& fatDisk = image["disks"][1];
+  EXPECT_EQ(fatDisk["fits"], Json::parse(R"(["fat"])"));
+  EXPECT_EQ(fatDisk["damaged"], true);
+  int ended = 0;
+  for (const Json& file : fatDisk["files"]) {
+    if (!file["extracted"].get<bool>()) continue;
+    ++ended;
+    EXPECT_EQ(file["state"], "damaged");
+    ASSERT_EQ(file["findings"].size(), 1u) << file.dump();
+    EXPECT_EQ(file["findings"][0]["code"], "run-ended");
+    EXPECT_EQ(file["findings"][0]["byDisk"], 0);
+    EXPECT_EQ(file["findings"][0]["byEntry"], 0);
+  }
+  EXPECT_GT(ended, 0);
+}
+
+TEST(InfoRunTest, AFatTableOfMediaByteZeroFits) {
+  // d88fat reads the table whatever the media byte says, and extracts every file intact.
+  FatDisk disk(20);
+  disk.format();
+  disk.table()[0] = 0x00;
+  const Bytes text = patternBytes(1500, 7);
+  disk.writeFile({10, 11}, text);
+  disk.setEntry(0, dosEntry("TEXT", "DAT", 0x20, dosTime(9, 0, 0), dosDate(1990, 1, 2), 10,
+                            static_cast<std::uint32_t>(text.size())));
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({disk.toD88("MEDIA 00")}));
+  ToolWorkspace tool;
+  ASSERT_TRUE(tool.writeImage({disk.toD88("MEDIA 00")}));
+  const RunResult fat = tool.run("d88fat", {kImageArg});
+  ASSERT_EQ(fat.status, 0) << fat.command;
+  EXPECT_EQ(tool.outputTree().at("000/TEXT.DAT").bytes, toString(text));
+
+  const RunResult json = runInfo(ws, {"--json", kImage});
+  EXPECT_EQ(json.status, 0) << json.command;
+  const Json image = jsonLines(json.out).at(0);
+  EXPECT_EQ(image["disks"][0]["fits"], Json::parse(R"(["fat"])"));
+  ASSERT_EQ(image["disks"][0]["files"].size(), 1u);
+  EXPECT_EQ(image["disks"][0]["files"][0]["state"], "ok");
+  const RunResult summary = runInfo(ws, {"-s", kImage});
+  EXPECT_EQ(summary.out, "../image.d88:0 ok fat files=1 damaged=0 \"MEDIA 00\"\n");
+}
+
 } // namespace
