@@ -1,11 +1,19 @@
-// d88info against the tools: intact multi-disk images of each kind, damaged in many ways, run
-// through the extracting tool and through d88info, checked both ways. Every file d88info calls ok
-// is extracted with exactly the bytes the intact image gives that entry; every extracted file
-// whose bytes differ from those is one d88info flags as damaged, for one of the reasons the
-// damage can give.
+// d88info against the tools: intact multi-disk images of each kind, with disks of the other
+// kinds after them and damaged in many ways, and images of a disk of each kind and one no tool
+// reads (empty, unreadable, junk) in every order, run through every tool in every mode and
+// through d88info, checked both ways. Every file a tool writes is one d88info lists for it; every
+// file d88info calls ok is extracted with exactly the bytes the intact image gives that entry;
+// every extracted file whose bytes differ from those is one d88info flags: as damaged, for one of
+// the reasons the damage can give, or as written from a disk that is no volume of its kind.
+//
+// The check holds d88info to the tools' run models: let d88info skip, say, the disks whose
+// table d88fat does not take for a FAT12 volume (return from inspectFat before its files when
+// the disk does not fit) and these tests fail by the hundred, on files written but not listed
+// and on files called ok that an earlier disk's files replaced.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -17,6 +25,7 @@
 #include "d88builder.h"
 #include "dosentrybytes.h"
 #include "fatdisk.h"
+#include "flatdisk.h"
 #include "gaudidisk.h"
 #include "runtool.h"
 #include "toolworkspace.h"
@@ -251,9 +260,9 @@ std::vector<Damage> sectorDamage(int track, int r, int directoryTrack, int direc
 
 // One file as d88info reports it, and where the tool writes it.
 struct Reported {
-  int disk;
+  std::string diskName; // the disk's name: the disks of every image here have names of their own
   int entry;
-  std::string state;
+  std::string state; // "ok", "damaged", or "no-volume" for a file of a disk of another kind
   std::set<std::string> codes;
   std::string path;
 };
@@ -267,39 +276,33 @@ Bytes hexToBytes(const std::string& hex) {
 
 std::string onDisk(const Json& name) { return nameOnDisk(toString(hexToBytes(name["hex"]))); }
 
-// The files each path ends up holding, by d88info: the last writer of each path. With
-// `allInOne`, every disk's files go to one folder (the tools' -d).
+// The files each path ends up holding, by d88info: the last writer of each path, of the disks'
+// volumes and of the disks of other kinds alike. With `allInOne`, every disk's files go to one
+// folder (the tools' -d).
 std::map<std::string, Reported> finalFiles(const Json& report, const std::string& kind,
                                            bool allInOne) {
   std::map<std::string, Reported> out;
   for (const Json& disk : report["disks"]) {
-    for (const Json& file : disk["files"]) {
-      if (file["kind"] != kind || !file["extracted"].get<bool>()) continue;
-      Reported reported;
-      reported.disk = disk["index"];
-      reported.entry = file["entry"];
-      reported.state = file["state"];
-      for (const Json& finding : file["findings"])
-        reported.codes.insert(finding["code"].get<std::string>());
-      if (reported.codes.count("name-refused") != 0) continue;
-      reported.path = allInOne ? onDisk(file["hostName"])
-                               : file["folder"].get<std::string>() + "/" + onDisk(file["hostName"]);
-      // A replaced file is not what its path holds in the end.
-      if (reported.codes.count("replaced") != 0) continue;
-      if (allInOne && reported.codes.count("replaced-with-d") != 0) continue;
-      out[reported.path] = reported;
+    for (const char* list : {"files", "otherFiles"}) {
+      for (const Json& file : disk[list]) {
+        if (file["kind"] != kind || !file["extracted"].get<bool>()) continue;
+        Reported reported;
+        reported.diskName = toString(hexToBytes(disk["name"]["hex"]));
+        reported.entry = file["entry"];
+        reported.state = file["state"];
+        for (const Json& finding : file["findings"])
+          reported.codes.insert(finding["code"].get<std::string>());
+        if (reported.codes.count("name-refused") != 0 || reported.codes.count("run-ended") != 0)
+          continue;
+        reported.path = allInOne
+                            ? onDisk(file["hostName"])
+                            : file["folder"].get<std::string>() + "/" + onDisk(file["hostName"]);
+        // A replaced file is not what its path holds in the end.
+        if (reported.codes.count("replaced") != 0) continue;
+        if (allInOne && reported.codes.count("replaced-with-d") != 0) continue;
+        out[reported.path] = reported;
+      }
     }
-  }
-  return out;
-}
-
-std::set<int> disksNotFitting(const Json& report, const std::string& kind) {
-  std::set<int> out;
-  for (const Json& disk : report["disks"]) {
-    bool fits = false;
-    for (const Json& fit : disk["fits"])
-      fits = fits || fit == kind;
-    if (!fits) out.insert(disk["index"].get<int>());
   }
   return out;
 }
@@ -309,6 +312,11 @@ struct KindUnderTest {
   const char* kind;
   std::vector<std::vector<std::string>> modes; // argument lists the tool runs with
 };
+
+const KindUnderTest kGaudiTool = {"d88vol", "gaudi", {{kImageArg}, {kImageArg, "-d"}}};
+const KindUnderTest kFatTool = {"d88fat", "fat", {{kImageArg}, {kImageArg, "-d"}}};
+const KindUnderTest kBlockTool = {"d88cpm", "block", {{kImageArg}}};
+const KindUnderTest* const kEveryTool[] = {&kGaudiTool, &kFatTool, &kBlockTool};
 
 Json runInfo(const ToolWorkspace& space, int& status) {
   const RunResult result = space.run("d88info", {"--json", kImageArg});
@@ -324,10 +332,11 @@ Json runInfo(const ToolWorkspace& space, int& status) {
   return report;
 }
 
-// The bytes the intact image gives each entry, by disk and entry: what the tool extracts for it
-// into its own folder.
-std::map<std::pair<int, int>, std::string> intactBytes(const KindUnderTest& kind,
-                                                       const std::vector<D88Disk>& disks) {
+// The bytes the intact disks give each entry, by disk name and entry: what each tool extracts
+// for it into its own folder from the intact image.
+using Expected = std::map<std::pair<std::string, int>, std::string>;
+
+void addIntactBytes(const KindUnderTest& kind, const std::vector<D88Disk>& disks, Expected& out) {
   ToolWorkspace space;
   EXPECT_TRUE(space.writeImage(disks));
   int status = -1;
@@ -336,116 +345,186 @@ std::map<std::pair<int, int>, std::string> intactBytes(const KindUnderTest& kind
   const RunResult run = space.run(kind.tool, kind.modes.front());
   EXPECT_TRUE(run.status == 0) << run.command << "\n" << run.err;
   const auto tree = space.outputTree();
-  std::map<std::pair<int, int>, std::string> out;
   for (const auto& [path, file] : finalFiles(report, kind.kind, false)) {
+    if (file.state != "ok") continue;
     const auto found = tree.find(path);
     if (found == tree.end()) {
       ADD_FAILURE() << "the intact run wrote no " << path;
       continue;
     }
-    out[{file.disk, file.entry}] = found->second.bytes;
+    out[{file.diskName, file.entry}] = found->second.bytes;
   }
-  return out;
 }
 
-void checkAgreement(const KindUnderTest& kind, const std::vector<D88Disk>& intact,
-                    const std::map<std::pair<int, int>, std::string>& expected,
-                    const Damage& damage) {
-  SCOPED_TRACE(std::string(kind.tool) + ": " + damage.what);
-  std::vector<D88Disk> disks = intact;
-  if (damage.disks) damage.disks(disks);
-  Bytes image = buildD88(disks);
-  if (damage.bytes) damage.bytes(image);
+// What a damaged (or mixed) image is checked for.
+struct Expectation {
+  std::string what;
+  std::set<std::string> reasons; // codes one of which every file that comes out wrong carries
+  bool damaging;                 // d88info finds damage (else only notes)
+  bool reachesFile;              // a file carries one of the reasons (else the disk only)
+};
 
+// Runs d88info and every tool in every mode on `image`, and holds each to the other.
+void checkImage(const Bytes& image, const Expected& expected, const Expectation& expect) {
+  SCOPED_TRACE(expect.what);
   ToolWorkspace infoSpace;
   ASSERT_TRUE(infoSpace.writeImageBytes(image));
   int status = -1;
   const Json report = runInfo(infoSpace, status);
   ASSERT_TRUE(report.is_object());
-  EXPECT_EQ(status, damage.damaging ? 2 : 0);
-  EXPECT_EQ(report["status"], damage.damaging ? "damaged" : "ok");
+  EXPECT_EQ(status, expect.damaging ? 2 : 0);
+  EXPECT_EQ(report["status"], expect.damaging ? "damaged" : "ok");
   // The damage reaches a file: one of them carries a reason it gives.
-  if (!damage.reasons.empty() && damage.reachesFile) {
+  if (!expect.reasons.empty() && expect.reachesFile) {
     bool reached = false;
     for (const Json& disk : report["disks"]) {
       for (const Json& file : disk["files"]) {
         for (const Json& finding : file["findings"])
-          reached = reached || damage.reasons.count(finding["code"].get<std::string>()) != 0;
+          reached = reached || expect.reasons.count(finding["code"].get<std::string>()) != 0;
       }
     }
     EXPECT_TRUE(reached) << "no file is flagged for the damage";
   }
 
-  for (const std::vector<std::string>& args : kind.modes) {
-    const bool allInOne = args.size() == 2;
-    SCOPED_TRACE(allInOne ? "with -d" : "with folders");
-    ToolWorkspace space;
-    ASSERT_TRUE(space.writeImageBytes(image));
-    const RunResult run = space.run(kind.tool, args);
-    ASSERT_FALSE(run.killed) << run.command;
-    const auto tree = space.outputTree();
-    const auto files = finalFiles(report, kind.kind, allInOne);
-    const std::set<int> notFitting = disksNotFitting(report, kind.kind);
+  for (const KindUnderTest* kind : kEveryTool) {
+    for (const std::vector<std::string>& args : kind->modes) {
+      const bool allInOne = args.size() == 2;
+      SCOPED_TRACE(std::string(kind->tool) + (allInOne ? " with -d" : " with folders"));
+      ToolWorkspace space;
+      ASSERT_TRUE(space.writeImageBytes(image));
+      const RunResult run = space.run(kind->tool, args);
+      ASSERT_FALSE(run.killed) << run.command;
+      const auto tree = space.outputTree();
+      const auto files = finalFiles(report, kind->kind, allInOne);
 
-    // Every file d88info calls ok holds the intact image's bytes of its entry.
-    for (const auto& [path, file] : files) {
-      if (file.state != "ok") continue;
-      const auto written = tree.find(path);
-      const auto want = expected.find({file.disk, file.entry});
-      if (written == tree.end()) {
-        ADD_FAILURE() << path << " is ok by d88info but was not written\n" << run.command;
-      } else if (want == expected.end()) {
-        ADD_FAILURE() << path << " (disk " << file.disk << ", entry " << file.entry
-                      << ") is ok by d88info but no intact entry gives it";
-      } else if (written->second.bytes != want->second) {
-        ADD_FAILURE() << path << " is ok by d88info but differs from the intact image's bytes\n"
-                      << firstDifference(path, want->second, written->second.bytes) << run.command;
+      // Every file d88info calls ok holds the intact image's bytes of its entry.
+      for (const auto& [path, file] : files) {
+        if (file.state != "ok") continue;
+        const auto written = tree.find(path);
+        const auto want = expected.find({file.diskName, file.entry});
+        if (written == tree.end()) {
+          ADD_FAILURE() << path << " is ok by d88info but was not written\n" << run.command;
+        } else if (want == expected.end()) {
+          ADD_FAILURE() << path << " (disk " << file.diskName << ", entry " << file.entry
+                        << ") is ok by d88info but no intact entry gives it";
+        } else if (written->second.bytes != want->second) {
+          ADD_FAILURE() << path << " is ok by d88info but differs from the intact image's bytes\n"
+                        << firstDifference(path, want->second, written->second.bytes)
+                        << run.command;
+        }
       }
-    }
 
-    // Every file that comes out wrong is one d88info flags, for a reason the damage can give.
-    for (const auto& [path, item] : tree) {
-      if (item.directory) continue;
-      const auto file = files.find(path);
-      if (file == files.end()) {
-        // Only a disk d88info says this tool does not fit makes files it does not list.
-        const int folderDisk = allInOne || path.find('/') == std::string::npos
-                                   ? -1
-                                   : std::atoi(path.substr(0, path.find('/')).c_str());
-        const bool accounted = allInOne ? !notFitting.empty() : notFitting.count(folderDisk) != 0;
-        EXPECT_TRUE(accounted) << path << " was written but d88info lists no such file\n"
-                               << run.command;
-        continue;
+      // Every file the tool writes is one d88info lists for it, and every one that comes out
+      // wrong is one it flags: damaged for a reason the damage can give, or written from a disk
+      // of another kind.
+      for (const auto& [path, item] : tree) {
+        if (item.directory) continue;
+        const auto file = files.find(path);
+        if (file == files.end()) {
+          ADD_FAILURE() << path << " was written but d88info lists no such file\n" << run.command;
+          continue;
+        }
+        const auto want = expected.find({file->second.diskName, file->second.entry});
+        if (want != expected.end() && want->second == item.bytes) continue;
+        if (file->second.state == "no-volume") continue;
+        EXPECT_EQ(file->second.state, "damaged")
+            << path << " comes out wrong but d88info calls it ok\n"
+            << run.command;
+        bool rightReason = false;
+        for (const std::string& code : file->second.codes)
+          rightReason = rightReason || expect.reasons.count(code) != 0;
+        std::string codes;
+        for (const std::string& code : file->second.codes)
+          codes += " " + code;
+        EXPECT_TRUE(rightReason) << path << " comes out wrong, flagged for:" << codes << "\n"
+                                 << run.command;
       }
-      const auto want = expected.find({file->second.disk, file->second.entry});
-      if (want != expected.end() && want->second == item.bytes) continue;
-      EXPECT_EQ(file->second.state, "damaged")
-          << path << " comes out wrong but d88info calls it ok\n"
-          << run.command;
-      bool rightReason = false;
-      for (const std::string& code : file->second.codes)
-        rightReason = rightReason || damage.reasons.count(code) != 0;
-      std::string codes;
-      for (const std::string& code : file->second.codes)
-        codes += " " + code;
-      EXPECT_TRUE(rightReason) << path << " comes out wrong, flagged for:" << codes << "\n"
-                               << run.command;
     }
   }
 }
 
-void runAgreement(const KindUnderTest& kind, const std::vector<D88Disk>& intact,
-                  const std::vector<Damage>& damages) {
-  const auto expected = intactBytes(kind, intact);
+// A disk no tool reads, of each sort an image may hold among its volumes. Each has a name of
+// its own.
+D88Disk emptyDisk() {
+  D88Disk disk;
+  disk.name = "EMPTY";
+  return disk;
+}
+
+// Tracks of eight sound sectors of 512 bytes (size code 2): no tool finds one of them.
+D88Disk unreadableDisk() {
+  FlatDisk flat(8, 20);
+  flat.put(0, noise(8 * 20 * 1024, 77));
+  D88Disk disk = flat.toD88("UNREADABLE");
+  for (auto& [index, track] : disk.tracks) {
+    for (SectorRecord& record : track.records) {
+      record.n = 2;
+      record.data.resize(512);
+    }
+  }
+  return disk;
+}
+
+// Four tracks of eight sectors of noise: d88fat lists and writes whatever entries it makes of
+// them.
+D88Disk junkDisk() {
+  FlatDisk flat(8, 4);
+  flat.put(0, noise(8 * 4 * 1024, 4242));
+  return flat.toD88("JUNK");
+}
+
+// The disks of every kind the intact images hold, and their intact bytes by every tool.
+const Expected& intactExpected() {
+  static const Expected expected = [] {
+    Expected out;
+    addIntactBytes(kGaudiTool, gaudiImage(), out);
+    addIntactBytes(kFatTool, fatImage(), out);
+    addIntactBytes(kBlockTool, blockImage(), out);
+    return out;
+  }();
+  return expected;
+}
+
+// A kind's intact image with a disk of each other kind and the disks no tool reads after it.
+std::vector<D88Disk> withOthers(std::vector<D88Disk> disks, const std::vector<D88Disk>& others) {
+  disks.insert(disks.end(), others.begin(), others.end());
+  return disks;
+}
+
+void runAgreement(const std::vector<D88Disk>& intact, const std::vector<Damage>& damages) {
+  const Expected& expected = intactExpected();
   ASSERT_FALSE(expected.empty());
-  for (const Damage& damage : damages)
-    checkAgreement(kind, intact, expected, damage);
+  for (const Damage& damage : damages) {
+    std::vector<D88Disk> disks = intact;
+    if (damage.disks) damage.disks(disks);
+    Bytes image = buildD88(disks);
+    if (damage.bytes) damage.bytes(image);
+    checkImage(image, expected, {damage.what, damage.reasons, damage.damaging, damage.reachesFile});
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
 
+TEST(InfoAgreementTest, EveryToolOnEveryDiskOfMixedImages) {
+  // A disk of each kind and one no tool reads, in every order: each tool writes what its run
+  // makes of every disk, and d88info lists it all.
+  const Expected& expected = intactExpected();
+  const std::vector<D88Disk> volumes = {gaudiImage()[1], fatImage()[1], blockImage()[1]};
+  for (const D88Disk& odd : {emptyDisk(), unreadableDisk(), junkDisk()}) {
+    std::vector<int> order = {0, 1, 2, 3};
+    do {
+      std::vector<D88Disk> disks;
+      std::string what = "disks";
+      for (int k : order) {
+        disks.push_back(k < 3 ? volumes[static_cast<std::size_t>(k)] : odd);
+        what += " " + disks.back().name;
+      }
+      checkImage(buildD88(disks), expected, {what, {}, false, false});
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+}
+
 TEST(InfoAgreementTest, GaudiVolumes) {
-  const KindUnderTest kind = {"d88vol", "gaudi", {{kImageArg}, {kImageArg, "-d"}}};
   // BIG.DAT lies on logical sectors 24 to 43: track 4 sector 3 is logical 35.
   std::vector<Damage> damages = sectorDamage(4, 3, 1, 2);
   damages.push_back({"two entries of one name",
@@ -453,11 +532,10 @@ TEST(InfoAgreementTest, GaudiVolumes) {
                      nullptr,
                      {},
                      false});
-  runAgreement(kind, gaudiImage(), damages);
+  runAgreement(withOthers(gaudiImage(), {fatImage()[0], blockImage()[0], junkDisk()}), damages);
 }
 
 TEST(InfoAgreementTest, FatVolumes) {
-  const KindUnderTest kind = {"d88fat", "fat", {{kImageArg}, {kImageArg, "-d"}}};
   // Cluster 16 (FRAG.DAT's second) is logical sector 25: track 3 sector 2. The directory's
   // second sector is track 1 sector 7.
   std::vector<Damage> damages = sectorDamage(3, 2, 1, 7);
@@ -540,11 +618,10 @@ TEST(InfoAgreementTest, FatVolumes) {
            {},
            false},
       });
-  runAgreement(kind, fatImage(), damages);
+  runAgreement(withOthers(fatImage(), {blockImage()[0], gaudiImage()[0], emptyDisk()}), damages);
 }
 
 TEST(InfoAgreementTest, BlockVolumes) {
-  const KindUnderTest kind = {"d88cpm", "block", {{kImageArg}}};
   // MUSIC.BIN's blocks 10 to 25: block 11 starts on logical sector 32, track 6 sector 3.
   std::vector<Damage> damages = sectorDamage(6, 3, 2, 3);
   auto blocks = [](Disks d, int entry, const Bytes& numbers) {
@@ -576,7 +653,8 @@ TEST(InfoAgreementTest, BlockVolumes) {
                       nullptr,
                       {"block-in-directory", "sector-missing", "block-shared"}},
                  });
-  runAgreement(kind, blockImage(), damages);
+  runAgreement(withOthers(blockImage(), {gaudiImage()[0], unreadableDisk(), fatImage()[0]}),
+               damages);
 }
 
 } // namespace
