@@ -35,7 +35,10 @@ void loadFatDisk(D88Image& image, LoadedFatDisk& loaded, FatLoadLog* log) {
     for (int k = 0; k < run.count && k < fat::kSectorsPerTrack; ++k)
       log->trackSectors[t][k] = run.sectors[k];
   }
-  decodeClusterTable(loaded.rawTable, loaded.clusterTable);
+  // A table read that brought nothing leaves the raw table, and so its decoding, as they were.
+  const bool tableUnchanged =
+      log != nullptr && tableBytes == 0 && (log->table.count == 0 || log->table.sectors[0].got == 0);
+  if (!tableUnchanged) decodeClusterTable(loaded.rawTable, loaded.clusterTable);
 }
 
 void decodeClusterTable(const std::uint8_t* raw, std::uint16_t* table) {

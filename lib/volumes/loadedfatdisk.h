@@ -83,7 +83,8 @@ struct FatLoadLog {
 };
 
 // Loads the selected disk (the reader's sector range set to 1 to 8): the allocation table, the
-// root directory, then track indices 1 to 153 into the disk buffer, and decodes the table.
+// root directory, then track indices 1 to 153 into the disk buffer, and decodes the table (with a
+// log, not again when the table read brought no byte: its decoding is then what it was).
 void loadFatDisk(D88Image& image, LoadedFatDisk& loaded, FatLoadLog* log = nullptr);
 
 // Decodes the 12-bit entries 0 to 1364 of `raw` (2048 bytes) into `table`, whose entries from

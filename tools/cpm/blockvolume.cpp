@@ -51,6 +51,8 @@ VolumeResult extractEntries(D88Image& image) {
 
 } // namespace
 
+void restartBlockDisks() { run.restart(); }
+
 VolumeResult extractBlockDisk(D88Image& image) {
   const int number = image.currentDisk() + 1; // the messages count disks from 1
   const bool recognised = run.readDisk(image);

@@ -15,4 +15,8 @@
 // file could not be written, else Continue.
 VolumeResult extractBlockDisk(D88Image& image);
 
+// Starts d88cpm's run afresh, its data buffer zero as at the start of the process: for a process
+// that carries out more than one run (the fuzz targets).
+void restartBlockDisks();
+
 #endif

@@ -58,6 +58,8 @@ VolumeResult extractFatFile(const DosDirEntry& entry, const char* name, std::tim
   return VolumeResult::Continue;
 }
 
+void restartFatVolumes() { run.restart(); }
+
 VolumeResult extractFatVolume(D88Image& image) {
   run.loadDisk(image, image.currentDisk());
   // The whole disk is loaded before its first file is written: a failed read writes nothing.

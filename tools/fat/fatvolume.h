@@ -16,6 +16,10 @@
 // created, written or closed; else Continue.
 VolumeResult extractFatVolume(D88Image& image);
 
+// Starts d88fat's run afresh, its buffers zero as at the start of the process: for a process
+// that carries out more than one run (the fuzz targets).
+void restartFatVolumes();
+
 // Writes one file of the loaded disk along its cluster chain under the host name `name`, and
 // sets its times to `stamp` unless it is empty. Ends the entry's listing line with "\n" once the
 // whole clusters are written, before the tail. Yields EndRun when the file cannot be created,
