@@ -17,7 +17,13 @@ std::int32_t firstSectorBytes(const RunLog& run, std::int32_t delivered) {
 } // namespace
 
 void FatRun::restart() {
-  std::memset(&disk, 0, sizeof disk);
+  std::memset(disk.directory, 0, sizeof disk.directory);
+  std::memset(disk.rawTable, 0, sizeof disk.rawTable);
+  std::memset(disk.clusterTable, 0, sizeof disk.clusterTable);
+  // The disk buffer is large: cleared only where a load wrote to it, so that a report, which
+  // keeps no track bytes, never touches it.
+  if (trackBytesKept) std::memset(disk.disk, 0, sizeof disk.disk);
+  trackBytesKept = false;
   originsSet = false;
   current = kNoDisk;
   index = -1;
@@ -25,7 +31,7 @@ void FatRun::restart() {
   endedEntry = -1;
 }
 
-void FatRun::loadDisk(D88Image& image, std::int32_t diskIndex) {
+void FatRun::loadDisk(D88Image& image, std::int32_t diskIndex, bool keepTrackBytes) {
   if (!originsSet) {
     for (auto& slot : origin) {
       for (std::int16_t& sector : slot)
@@ -33,7 +39,8 @@ void FatRun::loadDisk(D88Image& image, std::int32_t diskIndex) {
     }
     originsSet = true;
   }
-  loadFatDisk(image, disk, &log);
+  loadFatDisk(image, disk, &log, keepTrackBytes ? nullptr : trackScratch);
+  trackBytesKept = trackBytesKept || keepTrackBytes;
   current = diskIndex;
   index = -1;
   std::memcpy(before, origin, sizeof before);

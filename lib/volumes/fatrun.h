@@ -44,8 +44,10 @@ public:
   void restart();
 
   // Loads the selected disk (sector range 1 to 8), disk `diskIndex` of the image, into the
-  // buffers, and notes which disk each buffer sector now holds.
-  void loadDisk(D88Image& image, std::int32_t diskIndex);
+  // buffers, and notes which disk each buffer sector now holds. Without `keepTrackBytes` the
+  // disk buffer's bytes are not kept (a report needs where they come from, not what they are);
+  // the same reads are made all the same.
+  void loadDisk(D88Image& image, std::int32_t diskIndex, bool keepTrackBytes = true);
 
   // The next entry the run lists on the loaded disk; false once the directory is done.
   bool nextFile(FatRunFile& file);
@@ -79,10 +81,12 @@ private:
   std::int32_t current = kNoDisk;
   int index = -1;
   LoadedFatDisk disk = {};
+  std::uint8_t trackScratch[fat::kTrackSize] = {};
   FatLoadLog log = {};
   std::int16_t origin[fat::kBufferTracks][fat::kSectorsPerTrack] = {};
   std::int16_t before[fat::kBufferTracks][fat::kSectorsPerTrack] = {};
   bool originsSet = false;
+  bool trackBytesKept = false; // a load wrote to the disk buffer since the last restart
   std::int32_t endedDisk = kNoDisk;
   std::int32_t endedEntry = -1;
 };

@@ -11,7 +11,8 @@ std::int32_t readRun(D88Image& image, int track, int sector, std::uint8_t* dest,
 
 } // namespace
 
-void loadFatDisk(D88Image& image, LoadedFatDisk& loaded, FatLoadLog* log) {
+void loadFatDisk(D88Image& image, LoadedFatDisk& loaded, FatLoadLog* log,
+                 std::uint8_t* trackScratch) {
   const std::int32_t tableBytes =
       readRun(image, fat::kTableTrack, fat::kTableSector, loaded.rawTable, kRawTableSize,
               log != nullptr ? &log->table : nullptr);
@@ -26,7 +27,9 @@ void loadFatDisk(D88Image& image, LoadedFatDisk& loaded, FatLoadLog* log) {
   }
   RunLog run;
   for (int t = fat::kFirstLoadedTrack; t <= fat::kLastLoadedTrack; ++t) {
-    std::uint8_t* slot = loaded.disk + (t - fat::kFirstLoadedTrack) * fat::kTrackSize;
+    std::uint8_t* slot = trackScratch != nullptr
+                             ? trackScratch
+                             : loaded.disk + (t - fat::kFirstLoadedTrack) * fat::kTrackSize;
     const std::int32_t got = readRun(image, t, fat::kFirstSector, slot, fat::kTrackSize,
                                      log != nullptr ? &run : nullptr);
     if (log == nullptr) continue;
@@ -36,8 +39,8 @@ void loadFatDisk(D88Image& image, LoadedFatDisk& loaded, FatLoadLog* log) {
       log->trackSectors[t][k] = run.sectors[k];
   }
   // A table read that brought nothing leaves the raw table, and so its decoding, as they were.
-  const bool tableUnchanged =
-      log != nullptr && tableBytes == 0 && (log->table.count == 0 || log->table.sectors[0].got == 0);
+  const bool tableUnchanged = log != nullptr && tableBytes == 0 &&
+                              (log->table.count == 0 || log->table.sectors[0].got == 0);
   if (!tableUnchanged) decodeClusterTable(loaded.rawTable, loaded.clusterTable);
 }
 

@@ -85,7 +85,11 @@ struct FatLoadLog {
 // Loads the selected disk (the reader's sector range set to 1 to 8): the allocation table, the
 // root directory, then track indices 1 to 153 into the disk buffer, and decodes the table (with a
 // log, not again when the table read brought no byte: its decoding is then what it was).
-void loadFatDisk(D88Image& image, LoadedFatDisk& loaded, FatLoadLog* log = nullptr);
+// With `trackScratch` (8192 bytes), the tracks are read there instead, one over the other, and
+// the disk buffer is left as it was: for a report that needs to know how the reads went but not
+// the bytes they brought.
+void loadFatDisk(D88Image& image, LoadedFatDisk& loaded, FatLoadLog* log = nullptr,
+                 std::uint8_t* trackScratch = nullptr);
 
 // Decodes the 12-bit entries 0 to 1364 of `raw` (2048 bytes) into `table`, whose entries from
 // 1365 on are left as they are. Nothing outside `raw` is read.

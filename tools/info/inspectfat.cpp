@@ -134,7 +134,7 @@ void inspectFat(D88Image& image, DiskReport& disk) {
   useSectorRange(image, fat::kSectorRange);
   // d88fat loads every disk, whatever it holds, and lists and writes its directory as it finds
   // it: what a disk leaves in the buffers shows through where a later disk delivers nothing.
-  run.loadDisk(image, disk.index);
+  run.loadDisk(image, disk.index, false); // the report needs no byte of the tracks
   const FatLoadLog& loadLog = run.loadLog();
   disk.fat = run.fitsFat();
   // Files written from bytes that are no FAT12 volume are the disk's other kind's business: what
