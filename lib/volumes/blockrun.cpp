@@ -26,10 +26,16 @@ bool BlockRun::nextFile(BlockRunFile& file) {
 }
 
 void BlockRun::readFile(D88Image& image, const BlockRunFile& file, RunLog* logs) {
+  if (logs == nullptr) {
+    // An extraction: the bytes alone.
+    for (int k = 0; k < file.file.blockCount; ++k)
+      (void)readBlock(image, file.file.entry.blocks[k], buffer + k * block::kBlockSize);
+    return;
+  }
   std::memcpy(filledEarlier, filled, sizeof filled);
   for (int k = 0; k < file.file.blockCount; ++k) {
-    RunLog& log = logs != nullptr ? logs[k] : blockLog;
-    (void)readBlock(image, file.file.entry.blocks[k], buffer + k * block::kBlockSize, &log);
+    const RunLog& log = logs[k];
+    (void)readBlock(image, file.file.entry.blocks[k], buffer + k * block::kBlockSize, &logs[k]);
     // Every sector of the run fills its part, a short one too (with what it had).
     for (std::int32_t s = 0; s < log.count && s < block::kSectorsPerBlock; ++s) {
       if (log.sectors[s].got > 0) filled[k * block::kSectorsPerBlock + s] = true;

@@ -46,13 +46,13 @@ public:
   // The next entry the run writes; false once the directory is done.
   bool nextFile(BlockRunFile& file);
 
-  // Reads the file's blocks into the data buffer, block position k at k * 2048. Before each
-  // part is read, partFilled tells whether an earlier file left bytes there. With `logs`,
-  // logs[k] tells how block position k's sectors went.
+  // Reads the file's blocks into the data buffer, block position k at k * 2048. With `logs`
+  // (a report, which reads every file so), logs[k] tells how block position k's sectors went,
+  // and filledBefore what stood in each part before.
   void readFile(D88Image& image, const BlockRunFile& file, RunLog* logs = nullptr);
   const std::uint8_t* data() const { return buffer; }
   // Whether part p (0 to kParts - 1) of the data buffer held bytes of an earlier file before the
-  // last readFile (what stands where that read did not reach).
+  // last readFile with logs (what stands where that read did not reach).
   bool filledBefore(int part) const { return filledEarlier[part]; }
 
 private:
@@ -62,7 +62,6 @@ private:
   char folderName[kFolderNameSize] = {};
   std::uint8_t directory[block::kDirectorySize] = {};
   std::uint8_t buffer[kDataBufferSize] = {};
-  RunLog blockLog = {};
   bool filled[kParts] = {};
   bool filledEarlier[kParts] = {};
 };

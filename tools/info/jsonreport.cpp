@@ -17,6 +17,11 @@ Json nameJson(const std::string& raw) {
   return Json{{"text", utf8Name(raw)}, {"hex", hexBytes(raw)}};
 }
 
+const char* sectorMissingReason(std::int64_t value) {
+  static const char* const kReasons[] = {"track-absent", "no-such-id", "short"};
+  return kReasons[value >= 0 && value <= 2 ? value : 1];
+}
+
 Json findingJson(const Finding& finding) {
   Json out;
   out["code"] = codeName(finding.code);
@@ -36,10 +41,7 @@ Json findingJson(const Finding& finding) {
       out[name] = finding.value2;
     }
   }
-  if (finding.code == Code::SectorMissing) {
-    static const char* const kReasons[] = {"track-absent", "no-such-id", "short"};
-    out["reason"] = kReasons[finding.value >= 0 && finding.value <= 2 ? finding.value : 1];
-  }
+  if (finding.code == Code::SectorMissing) out["reason"] = sectorMissingReason(finding.value);
   return out;
 }
 
@@ -48,6 +50,138 @@ Json findingsJson(const std::vector<Finding>& findings) {
   for (const Finding& finding : findings)
     out.push_back(findingJson(finding));
   return out;
+}
+
+// The file objects, a great many in a large image, are written straight as text rather than
+// built as documents first: the same keys, values and escapes the library writes (without
+// ensure_ascii), at a fraction of the cost.
+void appendNumber(std::string& out, std::int64_t value) { out += std::to_string(value); }
+
+// Valid UTF-8 with ", \ and the control bytes escaped, as the library dumps a string; text that
+// is not valid UTF-8 goes through the library, which replaces what does not decode.
+bool validUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    std::uint32_t point = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      point = point << 6 | (next & 0x3F);
+    }
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+      return false;
+    i += length;
+  }
+  return true;
+}
+
+void appendString(std::string& out, const std::string& text) {
+  if (!validUtf8(text)) {
+    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (byte) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      if (byte < 0x20) {
+        out += "\\u00";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+      } else {
+        out += c;
+      }
+    }
+  }
+  out += '"';
+}
+
+void appendKey(std::string& out, const char* key) {
+  out += '"';
+  out += key;
+  out += "\":";
+}
+
+void appendFinding(std::string& out, const Finding& finding) {
+  out += '{';
+  appendKey(out, "code");
+  appendString(out, codeName(finding.code));
+  out += ',';
+  appendKey(out, "severity");
+  out += severityOf(finding.code) == Severity::Damage ? "\"damage\"" : "\"note\"";
+  for (const auto& [key, value] :
+       {std::make_pair("track", finding.track), std::make_pair("sector", finding.sector),
+        std::make_pair("record", finding.record)}) {
+    if (value < 0) continue;
+    out += ',';
+    appendKey(out, key);
+    appendNumber(out, value);
+  }
+  out += ',';
+  appendKey(out, "count");
+  appendNumber(out, finding.count);
+  if (const char* name = valueName(finding.code)) {
+    out += ',';
+    appendKey(out, name);
+    appendNumber(out, finding.value);
+  }
+  if (const char* name = value2Name(finding.code)) {
+    out += ',';
+    appendKey(out, name);
+    if (finding.code == Code::FileMissing || finding.code == Code::DirectoryShort) {
+      appendString(out, fillName(static_cast<Fill>(finding.value2)));
+    } else if (finding.code == Code::DisksBeyondLimit) {
+      out += finding.value2 != 0 ? "true" : "false";
+    } else {
+      appendNumber(out, finding.value2);
+    }
+  }
+  if (finding.code == Code::SectorMissing) {
+    out += ',';
+    appendKey(out, "reason");
+    appendString(out, sectorMissingReason(finding.value));
+  }
+  out += '}';
+}
+
+void appendName(std::string& out, const std::string& raw) {
+  out += '{';
+  appendKey(out, "text");
+  appendString(out, utf8Name(raw));
+  out += ',';
+  appendKey(out, "hex");
+  appendString(out, hexBytes(raw));
+  out += '}';
 }
 
 std::string attributeLetters(std::uint8_t attr) {
@@ -60,46 +194,102 @@ std::string attributeLetters(std::uint8_t attr) {
   return out;
 }
 
-Json fileJson(const FileReport& file) {
-  Json out;
-  out["kind"] = kindName(file.kind);
-  out["tool"] = toolOf(file.kind);
-  out["entry"] = file.entry;
-  out["name"] = nameJson(file.storedName);
-  out["hostName"] = nameJson(file.hostName);
-  out["folder"] = file.folder;
-  out["size"] = file.size;
+void appendFile(std::string& out, const FileReport& file) {
+  out += '{';
+  appendKey(out, "kind");
+  appendString(out, kindName(file.kind));
+  out += ',';
+  appendKey(out, "tool");
+  appendString(out, toolOf(file.kind));
+  out += ',';
+  appendKey(out, "entry");
+  appendNumber(out, file.entry);
+  out += ',';
+  appendKey(out, "name");
+  appendName(out, file.storedName);
+  out += ',';
+  appendKey(out, "hostName");
+  appendName(out, file.hostName);
+  out += ',';
+  appendKey(out, "folder");
+  appendString(out, file.folder);
+  out += ',';
+  appendKey(out, "size");
+  appendNumber(out, file.size);
+  out += ',';
   if (file.dated) {
     char when[32];
     std::snprintf(when, sizeof when, "%04d/%02d/%02d %02d:%02d:%02d", file.when.year,
                   file.when.month, file.when.day, file.when.hour, file.when.minute,
                   file.when.second);
-    out["date"] = when;
-    out["attributes"] = attributeLetters(file.attr);
+    appendKey(out, "date");
+    appendString(out, when);
+    out += ',';
+    appendKey(out, "attributes");
+    appendString(out, attributeLetters(file.attr));
   } else {
-    out["date"] = nullptr;
-    out["attributes"] = nullptr;
+    appendKey(out, "date");
+    out += "null,";
+    appendKey(out, "attributes");
+    out += "null";
   }
-  out["extracted"] = file.extracted;
-  Json place;
+  out += ',';
+  appendKey(out, "extracted");
+  out += file.extracted ? "true" : "false";
+  out += ',';
+  appendKey(out, "placement");
+  out += '{';
   switch (file.kind) {
   case VolumeKind::Gaudi:
-    place["track"] = file.track;
-    place["sector"] = file.sector;
+    appendKey(out, "track");
+    appendNumber(out, file.track);
+    out += ',';
+    appendKey(out, "sector");
+    appendNumber(out, file.sector);
     break;
   case VolumeKind::Fat:
-    place["clusters"] = file.clusters;
+    appendKey(out, "clusters");
+    out += '[';
+    for (std::size_t k = 0; k < file.clusters.size(); ++k) {
+      if (k > 0) out += ',';
+      appendNumber(out, file.clusters[k]);
+    }
+    out += ']';
     break;
   case VolumeKind::Block:
-    place["blocks"] = file.blocks;
+    appendKey(out, "blocks");
+    out += '[';
+    for (std::size_t k = 0; k < file.blocks.size(); ++k) {
+      if (k > 0) out += ',';
+      appendNumber(out, file.blocks[k]);
+    }
+    out += ']';
     break;
   case VolumeKind::FatBoot:
     break;
   }
-  out["placement"] = place;
-  out["state"] = !file.fits ? "no-volume" : isDamaged(file) ? "damaged" : "ok";
-  out["findings"] = findingsJson(file.findings);
-  return out;
+  out += "},";
+  appendKey(out, "state");
+  out += !file.fits ? "\"no-volume\"" : isDamaged(file) ? "\"damaged\"" : "\"ok\"";
+  out += ',';
+  appendKey(out, "findings");
+  out += '[';
+  for (std::size_t k = 0; k < file.findings.size(); ++k) {
+    if (k > 0) out += ',';
+    appendFinding(out, file.findings[k]);
+  }
+  out += "]}";
+}
+
+void appendFiles(std::string& out, const char* key, const std::vector<FileReport>& files) {
+  out += ',';
+  appendKey(out, key);
+  out += '[';
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (k > 0) out += ',';
+    appendFile(out, files[k]);
+  }
+  out += ']';
 }
 
 Json diskJson(const DiskReport& disk) {
@@ -136,16 +326,17 @@ Json diskJson(const DiskReport& disk) {
                            : Json(nullptr);
   out["damaged"] = isDamaged(disk);
   out["findings"] = findingsJson(disk.findings);
-  Json files = Json::array();
-  for (const FileReport& file : disk.files)
-    files.push_back(fileJson(file));
-  out["files"] = files;
-  // Added in d88tools 1.1.0: the files a tool writes here from bytes that are no volume of its
-  // kind, as file objects of the state "no-volume".
-  Json otherFiles = Json::array();
-  for (const FileReport& file : disk.otherFiles)
-    otherFiles.push_back(fileJson(file));
-  out["otherFiles"] = otherFiles;
+  return out;
+}
+
+// The disk's object: its facts, then its files, then (added in d88tools 1.1.0) the files a tool
+// writes on it from bytes that are no volume of its kind, of the state "no-volume".
+std::string diskText(const DiskReport& disk) {
+  std::string out = diskJson(disk).dump(-1, ' ', false, Json::error_handler_t::replace);
+  out.pop_back(); // the closing brace
+  appendFiles(out, "files", disk.files);
+  appendFiles(out, "otherFiles", disk.otherFiles);
+  out += '}';
   return out;
 }
 
@@ -169,8 +360,7 @@ void writeJsonReport(const ImageReport& report, std::FILE* out) {
   std::fputs(",\"disks\":[", out);
   for (std::size_t d = 0; d < report.disks.size(); ++d) {
     if (d > 0) std::fputc(',', out);
-    const std::string disk =
-        diskJson(report.disks[d]).dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string disk = diskText(report.disks[d]);
     std::fputs(disk.c_str(), out);
   }
   std::fputs("]}\n", out);
