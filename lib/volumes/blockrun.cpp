@@ -12,6 +12,8 @@ void BlockRun::restart() {
 bool BlockRun::readDisk(D88Image& image, RunLog* log) {
   delivered = readBlockDirectory(image, directory, log);
   index = -1;
+  for (BlockRead& read : blockReads)
+    read.known = false;
   if (!isBlockVolume(directory)) return false;
   blockFolderName(directory, folderName);
   return true;
@@ -32,10 +34,24 @@ void BlockRun::readFile(D88Image& image, const BlockRunFile& file, RunLog* logs)
       (void)readBlock(image, file.file.entry.blocks[k], buffer + k * block::kBlockSize);
     return;
   }
+  // A report: how each read goes, not the bytes. The same read of the same disk goes the same
+  // way every time, so each block is read once a disk however many entries name it.
   std::memcpy(filledEarlier, filled, sizeof filled);
   for (int k = 0; k < file.file.blockCount; ++k) {
-    const RunLog& log = logs[k];
-    (void)readBlock(image, file.file.entry.blocks[k], buffer + k * block::kBlockSize, &logs[k]);
+    RunLog& log = logs[k];
+    const std::uint8_t number = file.file.entry.blocks[k];
+    BlockRead& known = blockReads[number];
+    if (!known.known) {
+      (void)readBlock(image, number, blockScratch, &log);
+      known.known = true;
+      known.count = log.count;
+      for (std::int32_t s = 0; s < log.count && s < block::kSectorsPerBlock; ++s)
+        known.sectors[s] = log.sectors[s];
+    } else {
+      log.count = known.count;
+      for (std::int32_t s = 0; s < known.count && s < block::kSectorsPerBlock; ++s)
+        log.sectors[s] = known.sectors[s];
+    }
     // Every sector of the run fills its part, a short one too (with what it had).
     for (std::int32_t s = 0; s < log.count && s < block::kSectorsPerBlock; ++s) {
       if (log.sectors[s].got > 0) filled[k * block::kSectorsPerBlock + s] = true;

@@ -47,8 +47,9 @@ public:
   bool nextFile(BlockRunFile& file);
 
   // Reads the file's blocks into the data buffer, block position k at k * 2048. With `logs`
-  // (a report, which reads every file so), logs[k] tells how block position k's sectors went,
-  // and filledBefore what stood in each part before.
+  // (a report, which reads every file so), only how the reads go is kept, not their bytes:
+  // logs[k] tells how block position k's sectors went, and filledBefore what stood in each part
+  // of the data buffer before.
   void readFile(D88Image& image, const BlockRunFile& file, RunLog* logs = nullptr);
   const std::uint8_t* data() const { return buffer; }
   // Whether part p (0 to kParts - 1) of the data buffer held bytes of an earlier file before the
@@ -63,6 +64,16 @@ private:
   std::uint8_t directory[block::kDirectorySize] = {};
   std::uint8_t buffer[kDataBufferSize] = {};
   bool filled[kParts] = {};
+  // A report's reads of the disk's blocks, by block number (a run's log lists a block's two
+  // sectors at most: it stops at the first short one).
+  struct BlockRead {
+    bool known;
+    std::int32_t count;
+    SectorRead sectors[block::kSectorsPerBlock];
+  };
+  static constexpr int kBlockNumbers = 256;
+  BlockRead blockReads[kBlockNumbers] = {};
+  std::uint8_t blockScratch[block::kBlockSize] = {};
   bool filledEarlier[kParts] = {};
 };
 
