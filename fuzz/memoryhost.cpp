@@ -5,6 +5,9 @@
 #include "dosentry.h"
 #include "hostfs.h"
 
+// The host layer's output file, made here in its place: a program links one of the two, never
+// both.
+// cppcheck-suppress ctuOneDefinitionRuleViolation
 struct OutputFile {
   std::string* bytes;
 };

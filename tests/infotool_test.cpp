@@ -1182,10 +1182,10 @@ TEST(InfoRunTest, ANameThatEndsD88fatsRunOnAnyDiskStandsOnTheFilesAfterIt) {
   const RunResult json = runInfo(ws, {"--json", kImage});
   EXPECT_EQ(json.status, 2) << json.command;
   const Json image = jsonLines(json.out).at(0);
-  const Json& gaudiDisk = image["disks"][0];
-  EXPECT_EQ(gaudiDisk["damaged"], false);
-  ASSERT_EQ(gaudiDisk["otherFiles"].size(), 1u);
-  EXPECT_EQ(codesOf(gaudiDisk["otherFiles"][0]), std::set<std::string>{"name-refused"});
+  const Json& gaudiReport = image["disks"][0];
+  EXPECT_EQ(gaudiReport["damaged"], false);
+  ASSERT_EQ(gaudiReport["otherFiles"].size(), 1u);
+  EXPECT_EQ(codesOf(gaudiReport["otherFiles"][0]), std::set<std::string>{"name-refused"});
   const Json& fatDisk = image["disks"][1];
   EXPECT_EQ(fatDisk["fits"], Json::parse(R"(["fat"])"));
   EXPECT_EQ(fatDisk["damaged"], true);

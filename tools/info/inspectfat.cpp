@@ -139,7 +139,7 @@ void inspectFat(D88Image& image, DiskReport& disk) {
   disk.fat = run.fitsFat();
   // Files written from bytes that are no FAT12 volume are the disk's other kind's business: what
   // their reads meet is not said on the disk.
-  DiskReport elsewhere;
+  DiskReport elsewhere = DiskReport();
   DiskReport& said = disk.fat ? disk : elsewhere;
   if (disk.fat) {
     if (loadLog.tableBytes < kRawTableSize) {

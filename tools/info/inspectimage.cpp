@@ -74,9 +74,13 @@ void markLater(ImageReport& report, VolumeKind kind, bool allInOne, Code code) {
         const Place at = places[static_cast<std::size_t>(earlier)];
         // With -d, a file the same disk replaces anyway is said once, as replaced.
         if (code != Code::ReplacedWithD || at.disk != d) {
+          const Finding finding = makeFinding(code, disk.index, file.entry);
           DiskReport& earlierDisk = report.disks[at.disk];
-          (at.other ? earlierDisk.otherFiles : earlierDisk.files)[at.file].findings.push_back(
-              makeFinding(code, disk.index, file.entry));
+          if (at.other) {
+            earlierDisk.otherFiles[at.file].findings.push_back(finding);
+          } else {
+            earlierDisk.files[at.file].findings.push_back(finding);
+          }
         }
       }
     }
