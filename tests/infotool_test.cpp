@@ -1200,6 +1200,13 @@ TEST(InfoRunTest, ANameThatEndsD88fatsRunOnAnyDiskStandsOnTheFilesAfterIt) {
     EXPECT_EQ(file["findings"][0]["byEntry"], 0);
   }
   EXPECT_GT(ended, 0);
+  // The text report tells where the run ends, on the disk that ends it.
+  const RunResult text = runInfo(ws, {kImage});
+  EXPECT_NE(text.out.find("  d88fat would also write 0 files here from bytes that are no FAT "
+                          "volume (use d88vol), and end its run at entry 0, a name the host "
+                          "refuses\n"),
+            std::string::npos)
+      << text.out;
 }
 
 TEST(InfoRunTest, AFatTableOfMediaByteZeroFits) {

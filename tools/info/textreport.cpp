@@ -332,12 +332,17 @@ void writeOtherFiles(const DiskReport& disk, VolumeKind kind, Charset charset, b
                      std::FILE* out) {
   long long written = 0;
   bool any = false;
+  const FileReport* ending = nullptr; // the file whose name ends d88fat's run, if one does here
   for (const FileReport& file : disk.otherFiles) {
     if (file.kind != kind) continue;
     any = true;
     written += isWritten(file) ? 1 : 0;
+    for (const Finding& finding : file.findings) {
+      if (kind == VolumeKind::Fat && finding.code == Code::NameRefused && ending == nullptr)
+        ending = &file;
+    }
   }
-  if (!any || (written == 0 && !verbose)) return;
+  if (!any || (written == 0 && ending == nullptr && !verbose)) return;
   Text text;
   text << "  " << toolOf(kind) << " would also write ";
   text.number(written) << (written == 1 ? " file" : " files") << " here from bytes that are "
@@ -346,6 +351,10 @@ void writeOtherFiles(const DiskReport& disk, VolumeKind kind, Charset charset, b
   if (disk.gaudi) tools += "d88vol";
   if (disk.block) tools += std::string(tools.empty() ? "" : " or ") + "d88cpm";
   if (!tools.empty()) text << " (use " << tools << ')';
+  if (ending != nullptr) {
+    text << ", and end its run at entry ";
+    text.number(ending->entry) << ", a name the host refuses";
+  }
   text << '\n';
   if (verbose) {
     for (const FileReport& file : disk.otherFiles) {
