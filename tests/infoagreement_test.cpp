@@ -364,6 +364,27 @@ struct Expectation {
   bool reachesFile;              // a file carries one of the reasons (else the disk only)
 };
 
+// True when every file d88fat writes on a disk that is no FAT12 volume has a name a Windows host
+// takes as it is. Such names come from bytes of another kind, and Windows refuses more than the
+// host rule says (<>"|?* and control bytes end d88fat's run there) and makes names of bytes that
+// are not code page 932, or that end in a dot, into others: under the wrapper those runs are not
+// held to the report.
+bool windowsTakesOtherNames(const Json& report) {
+  for (const Json& disk : report["disks"]) {
+    for (const Json& file : disk["otherFiles"]) {
+      if (file["kind"] != "fat" || !file["extracted"].get<bool>()) continue;
+      const std::string name = toString(hexToBytes(file["hostName"]["hex"]));
+      if (name.empty() || name.back() == '.') return false;
+      for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || std::string("<>:\"/\\|?*").find(c) != std::string::npos)
+          return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Runs d88info and every tool in every mode on `image`, and holds each to the other.
 void checkImage(const Bytes& image, const Expected& expected, const Expectation& expect) {
   SCOPED_TRACE(expect.what);
@@ -387,6 +408,7 @@ void checkImage(const Bytes& image, const Expected& expected, const Expectation&
   }
 
   for (const KindUnderTest* kind : kEveryTool) {
+    if (kind == &kFatTool && toolsRunWrapped() && !windowsTakesOtherNames(report)) continue;
     for (const std::vector<std::string>& args : kind->modes) {
       const bool allInOne = args.size() == 2;
       SCOPED_TRACE(std::string(kind->tool) + (allInOne ? " with -d" : " with folders"));
@@ -618,7 +640,8 @@ TEST(InfoAgreementTest, FatVolumes) {
            {},
            false},
       });
-  runAgreement(withOthers(fatImage(), {blockImage()[0], gaudiImage()[0], emptyDisk()}), damages);
+  // Disks whose d88fat entries are names of plain bytes, so that every host runs them through.
+  runAgreement(withOthers(fatImage(), {blockImage()[0], emptyDisk(), unreadableDisk()}), damages);
 }
 
 TEST(InfoAgreementTest, BlockVolumes) {
