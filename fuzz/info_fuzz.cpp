@@ -51,8 +51,8 @@ constexpr ToolParams kGaudiTool = {"d88vol", "", 3, extractGaudiVolume, false};
 constexpr ToolParams kFatTool = {"d88fat", "", 4, extractFatVolume, true};
 constexpr int kSectorSize = 1024;
 constexpr int kSizeCode = 3;
-constexpr int kReportChoices = 6; // five text reports and the JSON report
-constexpr int kRunChoices = 5;    // d88vol and d88fat with and without -d, d88cpm
+constexpr int kReportChoices = 12; // text reports eleven times in twelve, the JSON report once
+constexpr int kRunChoices = 5;     // d88vol and d88fat with and without -d, d88cpm
 
 // The codes of the manual page's FINDINGS section: each is a ".TP" tag ".B code", and the next
 // line opens with its severity, "(damage" or "(note" (with a word on where it stands, say).
@@ -150,20 +150,27 @@ void checkJson(const char* text, std::size_t length) {
 }
 
 void writeChosenReport(std::uint8_t choice) {
+  // The JSON report, written and parsed, costs as much as the rest of a run: one input in twelve.
   switch (choice % kReportChoices) {
   case 0:
+  case 1:
+  case 2:
     writeTextReport(report, Charset::Utf8, nowhere);
     break;
-  case 1:
+  case 3:
+  case 4:
     writeTextReport(report, Charset::ShiftJis, nowhere);
     break;
-  case 2:
+  case 5:
+  case 6:
     writeTextReport(report, Charset::Ascii, nowhere, true);
     break;
-  case 3:
+  case 7:
+  case 8:
     writeTextReport(report, Charset::Utf8, nowhere, true);
     break;
-  case 4:
+  case 9:
+  case 10:
     writeSummary(report, Charset::Utf8, nowhere);
     break;
   default: {

@@ -150,10 +150,17 @@ void appendFinding(std::string& out, const Finding& finding) {
   out += ',';
   appendKey(out, "count");
   appendNumber(out, finding.count);
+  // The reason a sector is missing stands as a word where its value would (the library's object
+  // keeps a key where it was first set).
+  const bool missing = finding.code == Code::SectorMissing;
   if (const char* name = valueName(finding.code)) {
     out += ',';
     appendKey(out, name);
-    appendNumber(out, finding.value);
+    if (missing && std::strcmp(name, "reason") == 0) {
+      appendString(out, sectorMissingReason(finding.value));
+    } else {
+      appendNumber(out, finding.value);
+    }
   }
   if (const char* name = value2Name(finding.code)) {
     out += ',';
@@ -166,7 +173,8 @@ void appendFinding(std::string& out, const Finding& finding) {
       appendNumber(out, finding.value2);
     }
   }
-  if (finding.code == Code::SectorMissing) {
+  if (missing &&
+      (valueName(finding.code) == nullptr || std::strcmp(valueName(finding.code), "reason") != 0)) {
     out += ',';
     appendKey(out, "reason");
     appendString(out, sectorMissingReason(finding.value));
@@ -325,7 +333,6 @@ Json diskJson(const DiskReport& disk) {
                            ? Json(utf8Name(std::string(1, static_cast<char>(disk.gaudiLetter))))
                            : Json(nullptr);
   out["damaged"] = isDamaged(disk);
-  out["findings"] = findingsJson(disk.findings);
   return out;
 }
 
@@ -334,6 +341,14 @@ Json diskJson(const DiskReport& disk) {
 std::string diskText(const DiskReport& disk) {
   std::string out = diskJson(disk).dump(-1, ' ', false, Json::error_handler_t::replace);
   out.pop_back(); // the closing brace
+  out += ',';
+  appendKey(out, "findings");
+  out += '[';
+  for (std::size_t k = 0; k < disk.findings.size(); ++k) {
+    if (k > 0) out += ',';
+    appendFinding(out, disk.findings[k]);
+  }
+  out += ']';
   appendFiles(out, "files", disk.files);
   appendFiles(out, "otherFiles", disk.otherFiles);
   out += '}';
