@@ -60,7 +60,7 @@ DosDateTime decodeDosDateTime(const DosDirEntry& entry) {
 
 void printAttributeLetters(std::uint8_t attr) {
   for (const AttributeLetter& letter : kAttributeLetters) {
-    if ((attr & letter.bit) != 0) std::fputs(letter.text, stdout);
+    if ((attr & letter.bit) != 0) putText(letter.text, stdout);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "hostfs.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "hostcalls.h"
@@ -75,3 +76,12 @@ bool writeWholeFile(const char* path, const std::uint8_t* data, std::size_t size
   const bool written = writeBytes(file, data, size);
   return closeFile(file) && written;
 }
+
+void printText(std::FILE* stream, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  printTextList(stream, format, arguments);
+  va_end(arguments);
+}
+
+void putText(const char* text, std::FILE* stream) { writeText(stream, text, std::strlen(text)); }

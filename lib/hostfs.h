@@ -3,16 +3,27 @@
 // create-write-close, set a file's times). This and its two implementations, hostfs_posix.cpp
 // and hostfs_windows.cpp, are the only places that know POSIX from Windows spellings.
 //
-// Names are raw bytes (Shift-JIS on the disks): no case change and no character-set conversion;
-// on Windows they go to the narrow (code-page) calls, which read them as code page 932 on a
-// Japanese system.
+// Names are raw bytes (Shift-JIS on the disks): no case change and no character-set conversion
+// on POSIX hosts. On Windows every file and folder is made through the wide-character calls, the
+// name converted from code page 932 as a Japanese system converts it for its narrow calls, so that
+// every system, whatever its own code page, gets the names a Japanese one gets.
 #ifndef D88_HOSTFS_H
 #define D88_HOSTFS_H
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+
+// Arguments checked against a printf format; mingw-w64's printf is the GNU one.
+#if defined(__MINGW32__)
+#define D88_PRINTF_LIKE(formatIndex, firstArgument) \
+  __attribute__((format(gnu_printf, formatIndex, firstArgument)))
+#else
+#define D88_PRINTF_LIKE(formatIndex, firstArgument) \
+  __attribute__((format(printf, formatIndex, firstArgument)))
+#endif
 
 // Copies the zero-terminated `stored` name into `host` (room for strlen(stored) + 1 bytes) with
 // every byte that would lead the name out of the folder it is written to replaced by "_": "/"
@@ -33,6 +44,22 @@ void hostNameKey(const char* name, char* key);
 // Makes standard output and standard error write bytes as they are (on Windows they would turn
 // "\n" into "\r\n").
 void prepareConsoleStreams();
+
+// The programs' text on standard output and standard error (`stream`): Shift-JIS bytes, or UTF-8
+// once useUtf8Text was called. A Windows console gets the characters the bytes stand for, written
+// as wide characters, so that they read right whatever the console's code page; a file, a pipe,
+// and every stream on a POSIX host, gets the bytes as they are.
+void writeText(std::FILE* stream, const char* text, std::size_t size);
+void printTextList(std::FILE* stream, const char* format, std::va_list arguments);
+// printf and fputs through writeText.
+void printText(std::FILE* stream, const char* format, ...) D88_PRINTF_LIKE(2, 3);
+void putText(const char* text, std::FILE* stream);
+// From here on the text written is UTF-8 (d88info's reports on a console, and its JSON).
+void useUtf8Text();
+// True when text could not be written to `stream` (by the C library or to the console).
+bool textFailed(std::FILE* stream);
+// True when `stream` is a Windows console; never on a POSIX host, whose terminal reads bytes.
+bool writesToConsole(std::FILE* stream);
 
 // Opens `path` for binary reading; null when it cannot be opened.
 std::FILE* openForReading(const char* path);

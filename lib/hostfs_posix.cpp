@@ -32,6 +32,17 @@ void prepareConsoleStreams() {
   // Standard output and standard error already write bytes as they are.
 }
 
+// A terminal here reads bytes in the locale's character set: the text goes as it is.
+void writeText(std::FILE* stream, const char* text, std::size_t size) {
+  (void)std::fwrite(text, 1, size, stream);
+}
+void printTextList(std::FILE* stream, const char* format, std::va_list arguments) {
+  (void)std::vfprintf(stream, format, arguments);
+}
+void useUtf8Text() {}
+bool textFailed(std::FILE* stream) { return std::ferror(stream) != 0; }
+bool writesToConsole(std::FILE*) { return false; }
+
 std::FILE* openForReading(const char* path) { return std::fopen(path, "rb"); }
 
 std::int64_t fileSizeOf(std::FILE* file) {

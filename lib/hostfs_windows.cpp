@@ -1,4 +1,7 @@
-// The host calls of hostfs.h and hostcalls.h on Windows, through the narrow (code-page) functions.
+// The host calls of hostfs.h and hostcalls.h on Windows. Files and folders are made through the
+// wide-character functions, their names converted from code page 932 (the disks' Shift-JIS) as a
+// Japanese system converts them for its narrow functions; the image, whose path comes from the
+// command line in the system's own code page, is opened through the narrow ones.
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
@@ -8,25 +11,89 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "hostcalls.h"
 #include "hostfs.h"
 
 namespace {
 
-constexpr unsigned kJapaneseCodePage = 932;
+constexpr unsigned kShiftJisCodePage = 932;
 // The largest count one _write takes.
 constexpr std::size_t kMaxWrite = 0x40000000;
+// Units of the longest name converted; far more than any path Windows takes.
+constexpr int kWideNameSize = 1024;
+// Units given to one WriteConsoleW: older consoles refuse much more in one call.
+constexpr DWORD kConsoleChunk = 8192;
 
 bool isLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+// A name of code page 932 bytes in wide characters. A Japanese system's narrow calls convert
+// the name without its terminator, leaving nothing out: a lead byte takes the byte after it
+// whatever that is, and what is no character becomes the code page's default character. This is
+// the same conversion, so both systems make the same name of the same bytes.
+struct WideName {
+  explicit WideName(const char* name) {
+    const std::size_t size = std::strlen(name);
+    int units = 0;
+    if (size < static_cast<std::size_t>(kWideNameSize)) {
+      units = MultiByteToWideChar(kShiftJisCodePage, 0, name, static_cast<int>(size), text,
+                                  kWideNameSize - 1);
+    }
+    valid = units > 0;
+    text[valid ? units : 0] = L'\0';
+  }
+  wchar_t text[kWideNameSize];
+  bool valid; // false for an empty name and one too long to convert: no call is made with it
+};
+
+// Whether standard output and standard error are consoles, asked once each: -1 not yet asked.
+int consoleState[2] = {-1, -1};
+// A write to the console failed.
+bool consoleFailed[2] = {false, false};
+bool utf8Text = false;
+
+int streamIndex(std::FILE* stream) {
+  if (stream == stdout) return 0;
+  if (stream == stderr) return 1;
+  return -1;
+}
+
+HANDLE streamHandle(std::FILE* stream) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
+
+// Writes text of `size` bytes to the console as wide characters.
+bool writeConsole(HANDLE console, const char* text, std::size_t size) {
+  if (size == 0) return true;
+  if (size > 0x7FFFFFFF) return false;
+  // A character never takes more units than bytes, in code page 932 and in UTF-8 alike.
+  wchar_t* wide = new (std::nothrow) wchar_t[size];
+  if (wide == nullptr) return false;
+  const int units = MultiByteToWideChar(utf8Text ? CP_UTF8 : kShiftJisCodePage, 0, text,
+                                        static_cast<int>(size), wide, static_cast<int>(size));
+  bool written = units > 0;
+  for (DWORD done = 0; written && done < static_cast<DWORD>(units);) {
+    const DWORD left = static_cast<DWORD>(units) - done;
+    DWORD count = 0;
+    written = WriteConsoleW(console, wide + done, left < kConsoleChunk ? left : kConsoleChunk,
+                            &count, nullptr) != 0 &&
+              count > 0;
+    done += count;
+  }
+  delete[] wide;
+  return written;
+}
+
 // Names Windows takes for devices whatever folder they stand in, with or without an extension.
 bool isDeviceName(const char* path) {
   const char* name = path;
+  bool trail = false; // a 0x5C after a lead byte is part of a character, no separator
   for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '/' || *p == '\\') name = p + 1;
+    if (*p == '/' || (*p == '\\' && !trail)) name = p + 1;
+    trail = !trail && isLeadByte(static_cast<unsigned char>(*p));
   }
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   std::size_t length = std::strcspn(name, ".");
@@ -42,15 +109,14 @@ bool isDeviceName(const char* path) {
 } // namespace
 
 void hostFileName(const char* stored, char* host) {
-  // Only where the system reads names as code page 932 is a 0x5C after a lead byte part of a
-  // character; elsewhere every 0x5C is a separator.
-  const bool japanese = GetACP() == kJapaneseCodePage;
+  // A 0x5C after a lead byte is part of a character (the names are converted from code page
+  // 932 on every system); any other is a separator.
   bool trail = false;
   for (; *stored != '\0'; ++stored, ++host) {
     const unsigned char code = static_cast<unsigned char>(*stored);
     const bool separator = code == '/' || code == ':' || (code == '\\' && !trail);
     *host = separator ? '_' : *stored;
-    trail = japanese && !trail && isLeadByte(code);
+    trail = !trail && isLeadByte(code);
   }
   *host = '\0';
 }
@@ -61,13 +127,12 @@ bool hostRefusesName(const char* name) {
 }
 
 void hostNameKey(const char* name, char* key) {
-  const bool japanese = GetACP() == kJapaneseCodePage;
   bool trail = false;
   for (; *name != '\0'; ++name, ++key) {
     const unsigned char code = static_cast<unsigned char>(*name);
     const bool lower = !trail && code >= 'a' && code <= 'z';
     *key = lower ? static_cast<char>(code - 'a' + 'A') : *name;
-    trail = japanese && !trail && isLeadByte(code);
+    trail = !trail && isLeadByte(code);
   }
   *key = '\0';
 }
@@ -76,6 +141,63 @@ void prepareConsoleStreams() {
   // Text mode would turn "\n" into "\r\n".
   (void)_setmode(_fileno(stdout), _O_BINARY);
   (void)_setmode(_fileno(stderr), _O_BINARY);
+}
+
+bool writesToConsole(std::FILE* stream) {
+  const int index = streamIndex(stream);
+  if (index < 0) return false;
+  if (consoleState[index] < 0) {
+    const HANDLE handle = streamHandle(stream);
+    DWORD mode = 0;
+    // The null device is a character device too, but no console.
+    consoleState[index] = handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR &&
+                          GetConsoleMode(handle, &mode) != 0;
+  }
+  return consoleState[index] == 1;
+}
+
+void writeText(std::FILE* stream, const char* text, std::size_t size) {
+  if (!writesToConsole(stream)) {
+    (void)std::fwrite(text, 1, size, stream);
+    return;
+  }
+  // The C library would hand a console the bytes one at a time, in the console's code page.
+  const int index = streamIndex(stream);
+  if (std::fflush(stream) != 0 || !writeConsole(streamHandle(stream), text, size))
+    consoleFailed[index] = true;
+}
+
+void printTextList(std::FILE* stream, const char* format, std::va_list arguments) {
+  if (!writesToConsole(stream)) {
+    (void)std::vfprintf(stream, format, arguments);
+    return;
+  }
+  char line[1024];
+  std::va_list again;
+  va_copy(again, arguments);
+  const int size = std::vsnprintf(line, sizeof line, format, arguments);
+  if (size < 0) {
+    consoleFailed[streamIndex(stream)] = true;
+  } else if (static_cast<std::size_t>(size) < sizeof line) {
+    writeText(stream, line, static_cast<std::size_t>(size));
+  } else {
+    char* longer = new (std::nothrow) char[static_cast<std::size_t>(size) + 1];
+    if (longer != nullptr) {
+      (void)std::vsnprintf(longer, static_cast<std::size_t>(size) + 1, format, again);
+      writeText(stream, longer, static_cast<std::size_t>(size));
+      delete[] longer;
+    } else {
+      consoleFailed[streamIndex(stream)] = true;
+    }
+  }
+  va_end(again);
+}
+
+void useUtf8Text() { utf8Text = true; }
+
+bool textFailed(std::FILE* stream) {
+  const int index = streamIndex(stream);
+  return std::ferror(stream) != 0 || (index >= 0 && consoleFailed[index]);
 }
 
 std::FILE* openForReading(const char* path) { return std::fopen(path, "rb"); }
@@ -91,21 +213,33 @@ bool seekFile(std::FILE* file, std::int64_t position) {
   return _fseeki64(file, position, SEEK_SET) == 0;
 }
 
-void makeFolder(const char* name) { (void)_mkdir(name); }
-bool enterFolder(const char* name) { return _chdir(name) == 0; }
-bool leaveFolder() { return _chdir("..") == 0; }
+void makeFolder(const char* name) {
+  const WideName wide(name);
+  if (wide.valid) (void)_wmkdir(wide.text);
+}
+
+bool enterFolder(const char* name) {
+  const WideName wide(name);
+  return wide.valid && _wchdir(wide.text) == 0;
+}
+
+bool leaveFolder() { return _wchdir(L"..") == 0; }
 
 void setFileTimes(const char* path, std::time_t stamp) {
   if (stamp == static_cast<std::time_t>(-1)) return;
+  const WideName wide(path);
+  if (!wide.valid) return;
   struct _utimbuf times;
   times.actime = stamp;
   times.modtime = stamp;
-  (void)_utime(path, &times);
+  (void)_wutime(wide.text, &times);
 }
 
 int createDescriptor(const char* path) {
   if (isDeviceName(path)) return -1;
-  return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  const WideName wide(path);
+  if (!wide.valid) return -1;
+  return _wopen(wide.text, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
 std::size_t suggestedBufferSize(int, std::size_t limit) {

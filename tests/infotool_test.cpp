@@ -115,6 +115,10 @@ TEST(InfoToolTest, UsageErrorsEndWithStatusOne) {
       {{"-x", kImage}, "d88info: unknown option -x\n"},
       {{"--jsonl", kImage}, "d88info: unknown option --jsonl\n"},
       {{"--summary", "-json", kImage}, "d88info: unknown option -json\n"},
+      // Two formats contradict each other, whichever comes first; one given twice does not.
+      {{"-s", "--json", kImage}, "d88info: -s contradicts --json\n"},
+      {{"--json", kImage, "--summary"}, "d88info: --json contradicts --summary\n"},
+      {{"--summary", "-s", "--json", kImage}, "d88info: -s contradicts --json\n"},
   };
   ToolWorkspace ws;
   ASSERT_TRUE(ws.writeImage(sampleGaudiImage()));

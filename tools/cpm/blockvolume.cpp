@@ -69,7 +69,7 @@ VolumeResult extractBlockDisk(D88Image& image) {
     reportError(kNotBlockVolume, number);
     return VolumeResult::Continue;
   }
-  std::printf(kExtracting, number);
+  printText(stdout, kExtracting, number);
 
   char folder[kFolderNameSize];
   blockFolderName(directoryBuffer, folder);

@@ -39,7 +39,7 @@ VolumeResult extractFatFile(const DosDirEntry& entry, const char* name, std::tim
   if (entry.size == 0) {
     // An empty file keeps the time it was created at.
     const bool closed = closeFile(file);
-    std::fputs("\n", stdout);
+    putText("\n", stdout);
     return closed ? VolumeResult::Continue : failWrite(nullptr);
   }
 
@@ -49,7 +49,7 @@ VolumeResult extractFatFile(const DosDirEntry& entry, const char* name, std::tim
       return failWrite(file);
   }
   if (chain.end != FatChain::End::Marker) reportError(kBrokenChain);
-  std::fputs("\n", stdout);
+  putText("\n", stdout);
   if (chain.tailLength > 0 &&
       !writeBytes(file, loaded.disk + chain.tailOffset, static_cast<std::size_t>(chain.tailLength)))
     return failWrite(file);
@@ -69,13 +69,13 @@ VolumeResult extractFatVolume(D88Image& image) {
     dosFileName(entry, stored);
     const DosDateTime when = decodeDosDateTime(entry);
     const std::time_t stamp = fileStamp(when);
-    std::printf(kListingLine, stored, static_cast<std::int32_t>(entry.size), when.year, when.month,
-                when.day, when.hour, when.minute, when.second);
+    printText(stdout, kListingLine, stored, static_cast<std::int32_t>(entry.size), when.year,
+              when.month, when.day, when.hour, when.minute, when.second);
     printAttributeLetters(entry.attr);
-    std::fputs(kLetterGap, stdout);
+    putText(kLetterGap, stdout);
 
     if (!isExtractable(entry.attr)) {
-      std::fputs("\n", stdout);
+      putText("\n", stdout);
       continue;
     }
     char name[kDosNameBuffer];

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "hostfs.h"
 #include "nametext.h"
 #include "textreport.h"
 
@@ -159,13 +160,13 @@ void writeJsonReport(const ImageReport& report, std::FILE* out) {
   // held as one document: the object is closed after them.
   std::string text = head.dump(-1, ' ', false, Json::error_handler_t::replace);
   text.pop_back(); // the closing brace
-  std::fputs(text.c_str(), out);
-  std::fputs(",\"disks\":[", out);
+  putText(text.c_str(), out);
+  putText(",\"disks\":[", out);
   for (std::size_t d = 0; d < report.disks.size(); ++d) {
-    if (d > 0) std::fputc(',', out);
+    if (d > 0) putText(",", out);
     const std::string disk =
         diskJson(report.disks[d]).dump(-1, ' ', false, Json::error_handler_t::replace);
-    std::fputs(disk.c_str(), out);
+    putText(disk.c_str(), out);
   }
-  std::fputs("]}\n", out);
+  putText("]}\n", out);
 }

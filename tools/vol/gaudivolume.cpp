@@ -27,18 +27,18 @@ VolumeResult extractGaudiVolume(D88Image& image) {
   (void)readGaudiDirectory(image, directoryBuffer);
   if (image.readFailed()) return VolumeResult::ReadFailed;
   if (!isGaudiDirectory(directoryBuffer)) return VolumeResult::Continue;
-  std::printf(kRecognised, gaudiDiskLetter(directoryBuffer));
+  printText(stdout, kRecognised, gaudiDiskLetter(directoryBuffer));
 
   VolumeResult result = VolumeResult::Continue;
   GaudiFile file;
   for (int slot = 0; nextGaudiFile(directoryBuffer, slot, file);) {
     const DosDateTime when = decodeDosDateTime(file.entry);
     const std::time_t stamp = fileStamp(when);
-    std::printf(kListingLine, file.storedName, file.track, file.sector,
-                static_cast<unsigned>(file.size), when.year, when.month, when.day, when.hour,
-                when.minute, when.second);
+    printText(stdout, kListingLine, file.storedName, file.track, file.sector,
+              static_cast<unsigned>(file.size), when.year, when.month, when.day, when.hour,
+              when.minute, when.second);
     printAttributeLetters(file.entry.attr);
-    std::fputs("\n", stdout);
+    putText("\n", stdout);
 
     if (!isExtractable(file.entry.attr)) continue;
     char name[kDosNameBuffer];
