@@ -18,10 +18,10 @@
 
 // Arguments checked against a printf format; mingw-w64's printf is the GNU one.
 #if defined(__MINGW32__)
-#define D88_PRINTF_LIKE(formatIndex, firstArgument) \
+#define D88_PRINTF_LIKE(formatIndex, firstArgument)                                                \
   __attribute__((format(gnu_printf, formatIndex, firstArgument)))
 #else
-#define D88_PRINTF_LIKE(formatIndex, firstArgument) \
+#define D88_PRINTF_LIKE(formatIndex, firstArgument)                                                \
   __attribute__((format(printf, formatIndex, firstArgument)))
 #endif
 
