@@ -30,24 +30,38 @@ bool isLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
-// A name of code page 932 bytes in wide characters. A Japanese system's narrow calls convert
-// the name without its terminator, leaving nothing out: a lead byte takes the byte after it
-// whatever that is, and what is no character becomes the code page's default character. This is
-// the same conversion, so both systems make the same name of the same bytes.
+// A name of code page 932 bytes in wide characters, as a Japanese system's narrow calls make
+// it: a lead byte takes the byte after it whatever that is, what is no character becomes the
+// code page's default character, and a lead byte that ends the name, with no byte after it, is
+// left out. So both systems make the same name of the same bytes.
 struct WideName {
   explicit WideName(const char* name) {
-    const std::size_t size = std::strlen(name);
-    int units = 0;
+    std::size_t size = 0;
+    bool trail = false;
+    for (; name[size] != '\0'; ++size)
+      trail = !trail && isLeadByte(static_cast<unsigned char>(name[size]));
+    if (trail) --size;
+    units = 0;
     if (size < static_cast<std::size_t>(kWideNameSize)) {
       units = MultiByteToWideChar(kShiftJisCodePage, 0, name, static_cast<int>(size), text,
                                   kWideNameSize - 1);
     }
     valid = units > 0;
-    text[valid ? units : 0] = L'\0';
+    if (!valid) units = 0;
+    text[units] = L'\0';
   }
   wchar_t text[kWideNameSize];
+  int units;
   bool valid; // false for an empty name and one too long to convert: no call is made with it
 };
+
+// Units of the name as Windows files it: the dots and blanks that end a name are dropped.
+int filedUnits(const WideName& wide) {
+  int units = wide.units;
+  while (units > 0 && (wide.text[units - 1] == L'.' || wide.text[units - 1] == L' '))
+    --units;
+  return units;
+}
 
 // Whether standard output and standard error are consoles, asked once each: -1 not yet asked.
 int consoleState[2] = {-1, -1};
@@ -122,11 +136,31 @@ void hostFileName(const char* stored, char* host) {
 }
 
 bool hostRefusesName(const char* name) {
-  return std::strcmp(name, "") == 0 || std::strcmp(name, ".") == 0 ||
-         std::strcmp(name, "..") == 0 || isDeviceName(name);
+  // Nothing left once the dots and blanks at the end are dropped: "", ".", "..", " "... and a
+  // lone lead byte.
+  return filedUnits(WideName(name)) == 0 || isDeviceName(name);
 }
 
 void hostNameKey(const char* name, char* key) {
+  // Windows compares the filed names without regard to case, of every letter that has one (the
+  // full-width and Greek ones of code page 932 too). Back in code page 932 the key is never
+  // longer than the name.
+  const WideName wide(name);
+  const int units = filedUnits(wide);
+  wchar_t upper[kWideNameSize];
+  const int upperUnits = units > 0
+                             ? LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.text,
+                                             units, upper, kWideNameSize, nullptr, nullptr, 0)
+                             : 0;
+  const int size = upperUnits > 0
+                       ? WideCharToMultiByte(kShiftJisCodePage, 0, upper, upperUnits, key,
+                                             static_cast<int>(std::strlen(name)), nullptr, nullptr)
+                       : 0;
+  if (size > 0) {
+    key[size] = '\0';
+    return;
+  }
+  // A name that does not convert: its bytes, ASCII letters in upper case.
   bool trail = false;
   for (; *name != '\0'; ++name, ++key) {
     const unsigned char code = static_cast<unsigned char>(*name);

@@ -1046,6 +1046,37 @@ TEST(InfoNameTest, TheHostDecidesWhichNamesItRefusesAndWhichAreOne) {
   EXPECT_EQ(files[3]["hostName"]["text"], windows ? "A_B.TXT" : "A\\B.TXT");
 }
 
+TEST(InfoNameTest, WindowsFilesNamesByTheirCharacters) {
+  // Windows makes the names of code page 932 (a lead byte at the end is left out) and compares
+  // every letter without regard to case, full-width ones too; a name that leaves no character
+  // is refused.
+  GaudiDisk gaudi('A', 5);
+  const char* const names[] = {"\x82\x81", "\x82\x60", "X\x81", "X", "\x81"}; // ａ, Ａ
+  for (int k = 0; k < 5; ++k)
+    gaudi.setSlot(k + 1, dosEntry(names[k], "", 0x20, 0, 0, gaudiStart(12), 10));
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({gaudi.toD88("NAMES")}));
+  const RunResult result = runInfo(ws, {"--json", kImage});
+  const bool windows = toolsRunWrapped();
+  EXPECT_EQ(result.status, windows ? 2 : 0) << result.command;
+  const std::vector<Json> lines = jsonLines(result.out);
+  ASSERT_EQ(lines.size(), 1u) << result.out;
+  const Json& files = lines[0]["disks"][0]["files"];
+  ASSERT_EQ(files.size(), 5u);
+  const int replacedByEntry[] = {2, 0, 4, 0}; // ａ by Ａ, "X\x81" by "X"
+  for (int k = 0; k < 4; ++k) {
+    const std::string expected =
+        windows && replacedByEntry[k] != 0
+            ? canonical(R"([{"code":"replaced","severity":"note","count":1,"byDisk":0,"byEntry":)" +
+                        std::to_string(replacedByEntry[k]) + "}]")
+            : "[]";
+    EXPECT_EQ(files[k]["findings"].dump(), expected) << k;
+  }
+  EXPECT_EQ(files[4]["findings"].dump(),
+            windows ? canonical(R"([{"code":"name-refused","severity":"damage","count":1}])")
+                    : "[]");
+}
+
 TEST(InfoNameTest, JsonPathsThatAreNotUtf8AreReplaced) {
   if (toolsRunWrapped()) GTEST_SKIP() << "argument bytes reach a Windows program converted";
   ToolWorkspace ws;
