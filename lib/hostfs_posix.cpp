@@ -14,6 +14,15 @@ namespace {
 
 constexpr std::size_t kDefaultBufferSize = 4096;
 
+// A record could not be written to standard output or standard error.
+bool recordFailed[2] = {false, false};
+
+int streamIndex(std::FILE* stream) {
+  if (stream == stdout) return 0;
+  if (stream == stderr) return 1;
+  return -1;
+}
+
 } // namespace
 
 void hostFileName(const char* stored, char* host) {
@@ -39,8 +48,18 @@ void writeText(std::FILE* stream, const char* text, std::size_t size) {
 void printTextList(std::FILE* stream, const char* format, std::va_list arguments) {
   (void)std::vfprintf(stream, format, arguments);
 }
+void writeRecord(std::FILE* stream, const char* text, std::size_t size) {
+  // The kernel writes one piece to a regular file whole, at the offset the processes share.
+  if (std::fflush(stream) != 0) return; // the stream keeps the error
+  if (!writeDescriptor(fileno(stream), reinterpret_cast<const std::uint8_t*>(text), size) &&
+      streamIndex(stream) >= 0)
+    recordFailed[streamIndex(stream)] = true;
+}
 void useUtf8Text() {}
-bool textFailed(std::FILE* stream) { return std::ferror(stream) != 0; }
+bool textFailed(std::FILE* stream) {
+  const int index = streamIndex(stream);
+  return std::ferror(stream) != 0 || (index >= 0 && recordFailed[index]);
+}
 bool writesToConsole(std::FILE*) { return false; }
 
 std::FILE* openForReading(const char* path) { return std::fopen(path, "rb"); }

@@ -65,8 +65,8 @@ int filedUnits(const WideName& wide) {
 
 // Whether standard output and standard error are consoles, asked once each: -1 not yet asked.
 int consoleState[2] = {-1, -1};
-// A write to the console failed.
-bool consoleFailed[2] = {false, false};
+// A write to the console, or of a record, failed.
+bool streamFailed[2] = {false, false};
 bool utf8Text = false;
 
 int streamIndex(std::FILE* stream) {
@@ -198,7 +198,18 @@ void writeText(std::FILE* stream, const char* text, std::size_t size) {
   // The C library would hand a console the bytes one at a time, in the console's code page.
   const int index = streamIndex(stream);
   if (std::fflush(stream) != 0 || !writeConsole(streamHandle(stream), text, size))
-    consoleFailed[index] = true;
+    streamFailed[index] = true;
+}
+
+void writeRecord(std::FILE* stream, const char* text, std::size_t size) {
+  if (writesToConsole(stream)) {
+    writeText(stream, text, size);
+    return;
+  }
+  if (std::fflush(stream) != 0) return; // the stream keeps the error
+  if (!writeDescriptor(_fileno(stream), reinterpret_cast<const std::uint8_t*>(text), size) &&
+      streamIndex(stream) >= 0)
+    streamFailed[streamIndex(stream)] = true;
 }
 
 void printTextList(std::FILE* stream, const char* format, std::va_list arguments) {
@@ -211,7 +222,7 @@ void printTextList(std::FILE* stream, const char* format, std::va_list arguments
   va_copy(again, arguments);
   const int size = std::vsnprintf(line, sizeof line, format, arguments);
   if (size < 0) {
-    consoleFailed[streamIndex(stream)] = true;
+    streamFailed[streamIndex(stream)] = true;
   } else if (static_cast<std::size_t>(size) < sizeof line) {
     writeText(stream, line, static_cast<std::size_t>(size));
   } else {
@@ -221,7 +232,7 @@ void printTextList(std::FILE* stream, const char* format, std::va_list arguments
       writeText(stream, longer, static_cast<std::size_t>(size));
       delete[] longer;
     } else {
-      consoleFailed[streamIndex(stream)] = true;
+      streamFailed[streamIndex(stream)] = true;
     }
   }
   va_end(again);
@@ -231,7 +242,7 @@ void useUtf8Text() { utf8Text = true; }
 
 bool textFailed(std::FILE* stream) {
   const int index = streamIndex(stream);
-  return std::ferror(stream) != 0 || (index >= 0 && consoleFailed[index]);
+  return std::ferror(stream) != 0 || (index >= 0 && streamFailed[index]);
 }
 
 std::FILE* openForReading(const char* path) { return std::fopen(path, "rb"); }
