@@ -17,7 +17,7 @@ constexpr std::size_t kDefaultBufferSize = 4096;
 // A record could not be written to standard output or standard error.
 bool recordFailed[2] = {false, false};
 
-int streamIndex(std::FILE* stream) {
+int streamIndex(const std::FILE* stream) {
   if (stream == stdout) return 0;
   if (stream == stderr) return 1;
   return -1;

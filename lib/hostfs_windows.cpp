@@ -69,7 +69,7 @@ int consoleState[2] = {-1, -1};
 bool streamFailed[2] = {false, false};
 bool utf8Text = false;
 
-int streamIndex(std::FILE* stream) {
+int streamIndex(const std::FILE* stream) {
   if (stream == stdout) return 0;
   if (stream == stderr) return 1;
   return -1;
