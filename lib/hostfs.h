@@ -54,9 +54,9 @@ void printTextList(std::FILE* stream, const char* format, std::va_list arguments
 // printf and fputs through writeText.
 void printText(std::FILE* stream, const char* format, ...) D88_PRINTF_LIKE(2, 3);
 void putText(const char* text, std::FILE* stream);
-// Writes a record (a line of a report) of `size` bytes as writeText does, but in one piece: to a
-// file, after what the stream holds, with one call into the system, so that the records of
-// several processes writing to one file (xargs -P) never interleave.
+// Writes a record (a line of a report) of `size` bytes as writeText does, but, to standard output
+// or standard error, in one piece: after what the stream holds, with one call into the system, so
+// that the records of several processes writing to one file (xargs -P) never interleave.
 void writeRecord(std::FILE* stream, const char* text, std::size_t size);
 // From here on the text written is UTF-8 (d88info's reports on a console, and its JSON).
 void useUtf8Text();

@@ -50,10 +50,15 @@ void printTextList(std::FILE* stream, const char* format, std::va_list arguments
 }
 void writeRecord(std::FILE* stream, const char* text, std::size_t size) {
   // The kernel writes one piece to a regular file whole, at the offset the processes share.
+  // Other streams (one in memory, say) have no descriptor to write to.
+  const int index = streamIndex(stream);
+  if (index < 0) {
+    writeText(stream, text, size);
+    return;
+  }
   if (std::fflush(stream) != 0) return; // the stream keeps the error
-  if (!writeDescriptor(fileno(stream), reinterpret_cast<const std::uint8_t*>(text), size) &&
-      streamIndex(stream) >= 0)
-    recordFailed[streamIndex(stream)] = true;
+  if (!writeDescriptor(fileno(stream), reinterpret_cast<const std::uint8_t*>(text), size))
+    recordFailed[index] = true;
 }
 void useUtf8Text() {}
 bool textFailed(std::FILE* stream) {

@@ -202,14 +202,14 @@ void writeText(std::FILE* stream, const char* text, std::size_t size) {
 }
 
 void writeRecord(std::FILE* stream, const char* text, std::size_t size) {
-  if (writesToConsole(stream)) {
+  const int index = streamIndex(stream);
+  if (index < 0 || writesToConsole(stream)) {
     writeText(stream, text, size);
     return;
   }
   if (std::fflush(stream) != 0) return; // the stream keeps the error
-  if (!writeDescriptor(_fileno(stream), reinterpret_cast<const std::uint8_t*>(text), size) &&
-      streamIndex(stream) >= 0)
-    streamFailed[streamIndex(stream)] = true;
+  if (!writeDescriptor(_fileno(stream), reinterpret_cast<const std::uint8_t*>(text), size))
+    streamFailed[index] = true;
 }
 
 void printTextList(std::FILE* stream, const char* format, std::va_list arguments) {
