@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "hostcalls.h"
 #include "hostfs.h"
@@ -101,23 +102,25 @@ bool writeConsole(HANDLE console, const char* text, std::size_t size) {
   return written;
 }
 
-// Names Windows takes for devices whatever folder they stand in, with or without an extension.
-bool isDeviceName(const char* path) {
-  const char* name = path;
-  bool trail = false; // a 0x5C after a lead byte is part of a character, no separator
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '/' || (*p == '\\' && !trail)) name = p + 1;
-    trail = !trail && isLeadByte(static_cast<unsigned char>(*p));
+// Names Windows takes for devices whatever folder they stand in, with or without an extension,
+// as the wide name shows them (where a 0x5C after a lead byte is no separator).
+bool isDeviceName(const WideName& path) {
+  const wchar_t* name = path.text;
+  for (const wchar_t* p = path.text; *p != L'\0'; ++p) {
+    if (*p == L'/' || *p == L'\\') name = p + 1;
   }
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  std::size_t length = std::strcspn(name, ".");
-  while (length > 0 && name[length - 1] == ' ')
+  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+  std::size_t length = 0;
+  while (name[length] != L'\0' && name[length] != L'.')
+    ++length;
+  while (length > 0 && name[length - 1] == L' ')
     --length;
-  for (const char* device : kDevices) {
-    if (length == std::strlen(device) && _strnicmp(name, device, length) == 0) return true;
+  for (const wchar_t* device : kDevices) {
+    if (length == std::char_traits<wchar_t>::length(device) && _wcsnicmp(name, device, length) == 0)
+      return true;
   }
-  return length == 4 && (_strnicmp(name, "COM", 3) == 0 || _strnicmp(name, "LPT", 3) == 0) &&
-         name[3] >= '0' && name[3] <= '9';
+  return length == 4 && (_wcsnicmp(name, L"COM", 3) == 0 || _wcsnicmp(name, L"LPT", 3) == 0) &&
+         name[3] >= L'0' && name[3] <= L'9';
 }
 
 } // namespace
@@ -138,7 +141,8 @@ void hostFileName(const char* stored, char* host) {
 bool hostRefusesName(const char* name) {
   // Nothing left once the dots and blanks at the end are dropped: "", ".", "..", " "... and a
   // lone lead byte.
-  return filedUnits(WideName(name)) == 0 || isDeviceName(name);
+  const WideName wide(name);
+  return filedUnits(wide) == 0 || isDeviceName(wide);
 }
 
 void hostNameKey(const char* name, char* key) {
@@ -281,9 +285,8 @@ void setFileTimes(const char* path, std::time_t stamp) {
 }
 
 int createDescriptor(const char* path) {
-  if (isDeviceName(path)) return -1;
   const WideName wide(path);
-  if (!wide.valid) return -1;
+  if (!wide.valid || isDeviceName(wide)) return -1;
   return _wopen(wide.text, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 

@@ -468,7 +468,8 @@ TEST(GaudiVolumeTest, NamesStayInsideTheFolderOnEveryHost) {
       {"\x83Q\x81[\x83\x80", "DAT", "\x83Q\x81[\x83\x80.DAT"}, // ゲーム.DAT
       {"\x81!X", "", windows ? "\x81\x45X" : "\x81!X"},
       {"Y\x81", "", windows ? "Y" : "Y\x81"},
-      {"\xB1\xB2", "", "\xB1\xB2"}, // half-width katakana, one byte each
+      {"CON\x81", "", windows ? "" : "CON\x81"}, // CON, once the lead byte is left out
+      {"\xB1\xB2", "", "\xB1\xB2"},              // half-width katakana, one byte each
   };
   GaudiDisk disk('A');
   std::string out = recognisedLine('A');
