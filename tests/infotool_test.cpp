@@ -916,8 +916,8 @@ TEST(InfoNameTest, TextShowsNamesInTheTerminalsCharacterSet) {
     disks.push_back(headerOnly(name));
   ToolWorkspace ws;
   ASSERT_TRUE(ws.writeImage(disks));
-  // Under wine the console reads Shift-JIS whatever the locale: names as stored, with what does
-  // not decode and control bytes escaped.
+  // A Windows program writing to a file or a pipe, whatever the locale, gives the names as
+  // stored, with what does not decode and control bytes escaped.
   const std::string shiftJis =
       summaryLines({"\x83Q\x81[\x83\x80", "A\\\\B", "\\x83\\x7F", "\\x01X", "\xB1\xB2"});
   const struct {
