@@ -33,12 +33,14 @@
 void hostFileName(const char* stored, char* host);
 
 // True when the host refuses to create a file of this name (as hostFileName made it) in a
-// folder: an empty name, "." and "..", and on Windows a device name such as CON or NUL.TXT.
+// folder: an empty name, "." and "..", and on Windows any name that leaves no character once the
+// dots and blanks that end it are dropped, and a device name such as CON or NUL.TXT.
 bool hostRefusesName(const char* name);
 
 // Copies `name` into `key` (room for strlen(name) + 1 bytes) as the host files it: two names
-// with one key are one file. The bytes themselves; on Windows ASCII letters in upper case, the
-// second bytes of double-byte characters left as they are.
+// with one key are one file. The bytes themselves; on Windows the name as Windows files it (its
+// wide characters, without the dots and blanks that end it), every letter in upper case, back in
+// code page 932.
 void hostNameKey(const char* name, char* key);
 
 // Makes standard output and standard error write bytes as they are (on Windows they would turn
