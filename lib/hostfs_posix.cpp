@@ -5,6 +5,7 @@
 #include <utime.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "hostcalls.h"
@@ -81,3 +82,12 @@ bool writeDescriptor(int descriptor, const std::uint8_t* data, std::size_t size)
 }
 
 bool closeDescriptor(int descriptor) { return ::close(descriptor) == 0; }
+
+bool pathExists(const char* path) {
+  struct stat info;
+  return ::lstat(path, &info) == 0;
+}
+
+bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+void removeFile(const char* path) { (void)::unlink(path); }

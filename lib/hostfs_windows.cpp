@@ -126,3 +126,11 @@ bool writeDescriptor(int descriptor, const std::uint8_t* data, std::size_t size)
 }
 
 bool closeDescriptor(int descriptor) { return _close(descriptor) == 0; }
+
+bool pathExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool replaceFile(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void removeFile(const char* path) { (void)DeleteFileA(path); }
