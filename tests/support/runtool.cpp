@@ -229,6 +229,7 @@ std::string toolPath(const std::string& tool) {
   if (tool == "d88fat") return D88FAT_PATH;
   if (tool == "d88cpm") return D88CPM_PATH;
   if (tool == "d88info") return D88INFO_PATH;
+  if (tool == "d88conv") return D88CONV_PATH;
   return tool;
 }
 

@@ -473,8 +473,8 @@ int runConv(int argc, char** argv) {
     }
     std::fflush(stdout);
     std::fprintf(stderr,
-                 "d88conv: nothing written: %zu losses (listed above); --lossy converts anyway\n",
-                 run.losses.size());
+                 "d88conv: nothing written: %zu %s (listed above); --lossy converts anyway\n",
+                 run.losses.size(), run.losses.size() == 1 ? "loss" : "losses");
     return 1;
   }
   for (Output& output : run.outputs) {
