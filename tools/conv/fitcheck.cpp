@@ -6,6 +6,7 @@ namespace {
 
 constexpr std::int32_t kMaxSectorsPerTrack = 255;
 constexpr std::int32_t kMaxSectorSize = 16384;
+constexpr std::uint8_t kMaxSizeCode = 7; // 16384 bytes
 
 struct LossText {
   LossKind kind;
@@ -33,6 +34,9 @@ const LossText& textOf(LossKind kind) {
   return kLossTexts[0];
 }
 
+// 128 << N, or -1 for a size code no sector of a floppy disk has (and no shift could take).
+std::int32_t nominalLength(std::uint8_t n) { return n <= kMaxSizeCode ? 128 << n : -1; }
+
 std::int32_t placeOf(const Geometry& geometry, std::int32_t c, std::int32_t h, std::int32_t r) {
   return (c * geometry.heads + h) * geometry.sectors + r - 1;
 }
@@ -46,9 +50,9 @@ void checkRecord(const DiskSector& sector, std::int32_t cylinder, std::int32_t h
     losses.push_back(loss);
   };
   if (sector.c != cylinder || sector.h != head) add(LossKind::ForeignId, 0);
-  if ((128 << sector.n) != geometry.sectorSize) add(LossKind::SizeCode, sector.n);
-  if (sector.n > 7 || sector.dataLength != (128 << sector.n))
-    add(LossKind::DataLength, sector.dataLength);
+  const std::int32_t nominal = nominalLength(sector.n);
+  if (nominal != geometry.sectorSize) add(LossKind::SizeCode, sector.n);
+  if (sector.dataLength != nominal) add(LossKind::DataLength, sector.dataLength);
   // A deleted-data mark shows in the status too (0x10): one loss says both.
   if (sector.deleted != 0 || sector.status == kStatusDeleted) add(LossKind::DeletedMark, 0);
   if (sector.status != 0 && sector.status != kStatusDeleted)
