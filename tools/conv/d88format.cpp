@@ -21,7 +21,9 @@ SectorRecordInfo records[D88Image::kMaxTrackRecords];
 
 bool readD88Disk(D88Image& image, std::int32_t index, Disk& disk, ReadProblem& problem) {
   image.useWindow(window, kWindowSize);
-  if (!image.selectDisk(index)) return fail(problem, "there is no disk %d", index);
+  if (!image.selectDisk(index))
+    return image.readFailed() ? fail(problem, "cannot read it")
+                              : fail(problem, "there is no disk %d", index);
   image.readAheadDisk();
   clearDisk(disk);
   setDiskName(disk, image.diskName());
@@ -51,7 +53,7 @@ bool readD88Disk(D88Image& image, std::int32_t index, Disk& disk, ReadProblem& p
       sector->status = record.status;
     }
   }
-  if (image.readFailed()) return fail(problem, "cannot read the file");
+  if (image.readFailed()) return fail(problem, "cannot read it");
   return true;
 }
 
