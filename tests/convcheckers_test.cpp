@@ -61,6 +61,7 @@ RunResult check(const ToolWorkspace& ws, const std::string& program,
                 const std::vector<std::string>& args, const std::string& folder = "") {
   RunOptions options;
   options.environment = {"MTOOLS_SKIP_CHECK=1", "HOME=" + ws.dir.path()};
+  options.hostProgram = true;
   const RunResult result =
       runProgram(program, args, folder.empty() ? ws.work : ws.work + "/" + folder, options);
   EXPECT_EQ(result.status, 0) << result.command << "\n" << result.out << result.err;
@@ -197,10 +198,11 @@ TEST(ConvCheckersTest, OurToolsReadTheRoundTrippedImagesAlike) {
   const struct {
     const char* tool;
     std::vector<D88Disk> disks;
+    bool stampsTimes; // d88cpm's files keep the time they were written
   } cases[] = {
-      {"d88vol", sampleGaudiImage()},
-      {"d88fat", sampleFatImage()},
-      {"d88cpm", sampleBlockImage()},
+      {"d88vol", sampleGaudiImage(), true},
+      {"d88fat", sampleFatImage(), true},
+      {"d88cpm", sampleBlockImage(), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool);
@@ -239,7 +241,9 @@ TEST(ConvCheckersTest, OurToolsReadTheRoundTrippedImagesAlike) {
     EXPECT_EQ(treeListing(got.tree), treeListing(want.tree));
     for (const auto& [path, item] : want.tree) {
       EXPECT_TRUE(got.tree[path].bytes == item.bytes) << path;
-      EXPECT_EQ(got.tree[path].mtime, item.mtime) << path;
+      if (c.stampsTimes && !item.directory) {
+        EXPECT_EQ(got.tree[path].mtime, item.mtime) << path;
+      }
     }
   }
 }

@@ -20,6 +20,7 @@
 #include "nfdformat.h"
 #include "outputname.h"
 #include "rawformat.h"
+#include "readproblem.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ int abandon(Run& run) {
 
 // Says what failed, on one line after "d88conv: ", and abandons the run.
 #if defined(__GNUC__)
-__attribute__((format(printf, 2, 3)))
+__attribute__((format(D88_PRINTF, 2, 3)))
 #endif
 int failRun(Run& run, const char* format, ...) {
   std::fflush(stdout);

@@ -7,6 +7,14 @@
 
 #include <cstddef>
 
+// The C library's printf on every host: MinGW's C++ headers bring its own, which knows %zu and
+// %lld.
+#if defined(__MINGW32__)
+#define D88_PRINTF gnu_printf
+#else
+#define D88_PRINTF printf
+#endif
+
 struct ReadProblem {
   static constexpr std::size_t kSize = 240;
   char text[kSize];
@@ -15,7 +23,7 @@ struct ReadProblem {
 // Sets the text, printf-style; always false, so that a reader can `return fail(problem, ...)`.
 bool fail(ReadProblem& problem, const char* format, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
+    __attribute__((format(D88_PRINTF, 2, 3)))
 #endif
     ;
 
