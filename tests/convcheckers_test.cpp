@@ -112,6 +112,35 @@ TEST(ConvCheckersTest, MtoolsVolumeSurvivesRawToD88ToRaw) {
   }
 }
 
+// A FAT12 volume with a boot sector is none of d88fat's: d88info names the commands that take it
+// out with mtools instead, and they do.
+TEST(ConvCheckersTest, D88infoNamesTheWayOfAFatBootDiskToMtools) {
+  FIND_CHECKER(mformat, "mformat", "mtools");
+  FIND_CHECKER(mcopy, "mcopy", "mtools");
+  ToolWorkspace ws;
+  ASSERT_TRUE(writeBytesToFile(ws.work + "/other.hdm", noise(k2HD.bytes(), 13)));
+  ASSERT_TRUE(writeBytesToFile(ws.work + "/fat.hdm", Bytes(k2HD.bytes(), 0)));
+  check(ws, mformat,
+        {"-i", "fat.hdm", "-t", "77", "-h", "2", "-s", "8", "-S", "3", "-M", "1024", "::"});
+  const Bytes text = noise(5000, 14);
+  ASSERT_TRUE(writeBytesToFile(ws.work + "/NOTES.TXT", text));
+  check(ws, mcopy, {"-i", "fat.hdm", "NOTES.TXT", "::"});
+  conv(ws, {"other.hdm", "fat.hdm", "image.d88"});
+
+  const RunResult info = ws.run("d88info", {"image.d88"});
+  EXPECT_NE(info.out.find("  fits fat-boot: a standard FAT12 volume with a boot sector; d88fat "
+                          "reads a different layout and would list garbage; mtools reads it: "
+                          "d88conv --disk 1 IMAGE disk001.hdm, then mcopy -s -m -i disk001.hdm "
+                          "::* .\n"),
+            std::string::npos)
+      << info.command << "\n"
+      << info.out;
+  conv(ws, {"--disk", "1", "image.d88", "disk001.hdm"});
+  ASSERT_EQ(::mkdir((ws.work + "/out").c_str(), 0777), 0);
+  check(ws, mcopy, {"-s", "-m", "-i", "../disk001.hdm", "::*", "."}, "out");
+  EXPECT_TRUE(fileBytes(ws.work + "/out/NOTES.TXT") == text);
+}
+
 // ---- cpmtools ----
 
 TEST(ConvCheckersTest, CpmtoolsVolumeSurvivesRawToD88ToRaw) {

@@ -408,8 +408,11 @@ void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out)
       std::fprintf(out, "  fits block: d88cpm reads it into %s\n", disk.blockFolder.c_str());
     if (disk.fat) std::fprintf(out, "  fits fat: d88fat reads it\n");
     if (disk.fatBoot)
-      std::fprintf(out, "  fits fat-boot: a standard FAT12 volume with a boot sector; d88fat reads "
-                        "a different layout and would list garbage\n");
+      std::fprintf(out,
+                   "  fits fat-boot: a standard FAT12 volume with a boot sector; d88fat reads "
+                   "a different layout and would list garbage; mtools reads it: d88conv "
+                   "--disk %d IMAGE disk%03d.hdm, then mcopy -s -m -i disk%03d.hdm ::* .\n",
+                   disk.index, disk.index, disk.index);
     if (!disk.gaudi && !disk.block && !disk.fat)
       std::fprintf(out, "  fits none of the tools: none of them will extract anything sensible\n");
     for (const Finding& finding : disk.findings)
