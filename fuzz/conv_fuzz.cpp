@@ -57,12 +57,14 @@ void writeEverywhere() {
   }
   OutputFile* out = createFile("/dev/null");
   if (out == nullptr) std::abort();
-  bool written = writeD88Disk(out, disk);
+  static std::uint8_t buffer[65536];
+  ByteSink sink(out, buffer, sizeof buffer);
+  bool written = writeD88Disk(sink, disk);
   if (regular) {
-    written = writeRawSectors(out, disk, plan, 0xE5) && written;
-    written = writeFdiImage(out, disk, plan, disk.media, 0xE5) && written;
+    written = writeRawSectors(sink, disk, plan, 0xE5) && written;
+    written = writeFdiImage(sink, disk, plan, disk.media, 0xE5) && written;
   }
-  if (!closeFile(out) || !written) std::abort();
+  if (!sink.flush() || !closeFile(out) || !written) std::abort();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bytesink.h"
 #include "convoptions.h"
 #include "d88format.h"
 #include "d88image.h"
@@ -56,8 +57,12 @@ constexpr char kHelp[] =
 // A single-disk input is read whole: larger than any floppy image with its header.
 constexpr std::size_t kMaxInputBytes = 16u << 20;
 constexpr std::size_t kLossTextSize = 160;
+constexpr std::size_t kOutputBufferSize = 2u << 20;
 
 std::uint8_t inputBytes[kMaxInputBytes];
+// A disk's output is gathered here and written in one go: some 1.3 MB for the largest common
+// disk, a few large writes where a writer's record-sized pieces would each be one.
+std::uint8_t outputBuffer[kOutputBufferSize];
 Disk disk;
 RawPlan plan;
 D88Image image;
@@ -391,19 +396,20 @@ int convertDisk(Run& run, Output& output, DiskReport& report) {
 
   if (run.open == nullptr && !createTemp(run, output))
     return failRun(run, "cannot create a file beside %s", output.path.c_str());
+  ByteSink sink(run.open, outputBuffer, sizeof outputBuffer);
   bool written = true;
   switch (run.target) {
   case ImageFormat::D88:
-    written = writeD88Disk(run.open, disk);
+    written = writeD88Disk(sink, disk);
     break;
   case ImageFormat::Fdi:
-    written = writeFdiImage(run.open, disk, plan, disk.media, run.options.fill);
+    written = writeFdiImage(sink, disk, plan, disk.media, run.options.fill);
     break;
   default:
-    written = writeRawSectors(run.open, disk, plan, run.options.fill);
+    written = writeRawSectors(sink, disk, plan, run.options.fill);
     break;
   }
-  if (!written) return failRun(run, "cannot write %s", output.path.c_str());
+  if (!sink.flush() || !written) return failRun(run, "cannot write %s", output.path.c_str());
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "byteorder.h"
+#include "hostfs.h"
 #include "putbytes.h"
 
 namespace {
@@ -57,7 +58,7 @@ bool readD88Disk(D88Image& image, std::int32_t index, Disk& disk, ReadProblem& p
   return true;
 }
 
-bool writeD88Disk(OutputFile* file, const Disk& disk) {
+bool writeD88Disk(ByteSink& out, const Disk& disk) {
   std::uint8_t header[D88Image::kDiskHeaderSize] = {};
   std::uint32_t offset = D88Image::kDiskHeaderSize;
   for (std::int32_t t = 0; t < Disk::kTrackCount; ++t) {
@@ -71,7 +72,7 @@ bool writeD88Disk(OutputFile* file, const Disk& disk) {
   header[D88Image::kWriteProtectOffset] = disk.writeProtected ? kWriteProtectOn : 0;
   header[D88Image::kMediaTypeOffset] = disk.media;
   putLe32(header + D88Image::kDiskSizeOffset, offset);
-  if (!writeBytes(file, header, sizeof header)) return false;
+  if (!out.put(header, sizeof header)) return false;
   for (std::int32_t t = 0; t < Disk::kTrackCount; ++t) {
     const DiskTrack& track = disk.tracks[t];
     for (std::int32_t k = track.first; track.present && k < track.first + track.count; ++k) {
@@ -86,8 +87,8 @@ bool writeD88Disk(OutputFile* file, const Disk& disk) {
       record[D88Image::kRecordDeleted] = sector.deleted;
       record[D88Image::kRecordStatus] = sector.status;
       putLe16(record + D88Image::kRecordDataLength, sector.dataLength);
-      if (!writeBytes(file, record, sizeof record) ||
-          !writeBytes(file, disk.data + sector.dataOffset, sector.dataLength))
+      if (!out.put(record, sizeof record) ||
+          !out.putLasting(disk.data + sector.dataOffset, sector.dataLength))
         return false;
     }
   }

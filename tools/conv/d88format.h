@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bytesink.h"
 #include "d88image.h"
 #include "disk.h"
-#include "hostfs.h"
 #include "readproblem.h"
 
 // Makes `disk` of disk `index` of the open `image`: name, write protection, media type and every
@@ -30,7 +30,7 @@
 bool readD88Disk(D88Image& image, std::int32_t index, Disk& disk, ReadProblem& problem);
 
 // Writes `disk` as one D88 disk image. False when a write fails.
-bool writeD88Disk(OutputFile* file, const Disk& disk);
+bool writeD88Disk(ByteSink& out, const Disk& disk);
 
 // True when `file` (of `fileSize` bytes) reads as a D88 file: a plausible first header whose
 // chain of disk sizes ends exactly at the end of the file.

@@ -62,10 +62,7 @@ DiskSector* addSector(Disk& disk, std::uint8_t c, std::uint8_t h, std::uint8_t r
   if (disk.openTrack < 0) return nullptr;
   DiskSector& sector = disk.sectors[disk.sectorCount++];
   sector = DiskSector{c, h, r, n, 0, 0, 0, static_cast<std::uint16_t>(length), disk.dataSize};
-  if (data != nullptr)
-    std::memcpy(disk.data + disk.dataSize, data, length);
-  else
-    std::memset(disk.data + disk.dataSize, 0, length);
+  if (data != nullptr) std::memcpy(disk.data + disk.dataSize, data, length);
   disk.dataSize += length;
   ++disk.tracks[disk.openTrack].count;
   return &sector;

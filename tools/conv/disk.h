@@ -85,7 +85,8 @@ void setDiskName(Disk& disk, const char* name);
 // Starts track index `track` (0 to 163), which must not be present yet; the sectors added next
 // belong to it until the next beginTrack. False for a bad index or a track already present.
 bool beginTrack(Disk& disk, std::int32_t track);
-// Adds a sector to the track begun last, with `length` bytes of `data` (null: zero bytes).
+// Adds a sector to the track begun last, with `length` bytes of `data` (null: room for them,
+// left for the caller to fill).
 // Null when the disk's bounds are full.
 DiskSector* addSector(Disk& disk, std::uint8_t c, std::uint8_t h, std::uint8_t r, std::uint8_t n,
                       const std::uint8_t* data, std::uint32_t length);

@@ -94,10 +94,9 @@ bool readFdiDisk(const std::uint8_t* bytes, std::size_t size, Disk& disk, ReadPr
   return true;
 }
 
-bool writeFdiImage(OutputFile* file, const Disk& disk, const RawPlan& plan, std::uint8_t media,
+bool writeFdiImage(ByteSink& out, const Disk& disk, const RawPlan& plan, std::uint8_t media,
                    std::uint8_t fill) {
-  static std::uint8_t header[kWrittenHeaderSize];
-  std::memset(header, 0, sizeof header);
+  std::uint8_t header[kWrittenHeaderSize] = {};
   const Geometry& g = plan.geometry;
   std::uint32_t type = kType2HD;
   if ((media & 0xF0) == kMedia2HD)
@@ -114,5 +113,5 @@ bool writeFdiImage(OutputFile* file, const Disk& disk, const RawPlan& plan, std:
   putLe32(header + kSectorsOffset, static_cast<std::uint32_t>(g.sectors));
   putLe32(header + kHeadsOffset, static_cast<std::uint32_t>(g.heads));
   putLe32(header + kCylindersOffset, static_cast<std::uint32_t>(g.cylinders));
-  return writeBytes(file, header, sizeof header) && writeRawSectors(file, disk, plan, fill);
+  return out.put(header, sizeof header) && writeRawSectors(out, disk, plan, fill);
 }

@@ -19,9 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bytesink.h"
 #include "disk.h"
 #include "fitcheck.h"
-#include "hostfs.h"
 #include "readproblem.h"
 
 // True when the first bytes (`length` of them) of a file of `fileSize` bytes hold an FDI
@@ -34,7 +34,7 @@ bool readFdiDisk(const std::uint8_t* bytes, std::size_t size, Disk& disk, ReadPr
 
 // Writes a 4096-byte header for the plan's geometry and `media`, then the sectors as
 // writeRawSectors does. False when a write fails.
-bool writeFdiImage(OutputFile* file, const Disk& disk, const RawPlan& plan, std::uint8_t media,
+bool writeFdiImage(ByteSink& out, const Disk& disk, const RawPlan& plan, std::uint8_t media,
                    std::uint8_t fill);
 
 #endif

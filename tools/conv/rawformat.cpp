@@ -28,8 +28,6 @@ constexpr StandardSize kStandardSizes[] = {
     {163840, {40, 1, 8, 512}, "1D 160 KB of 512-byte sectors"},
 };
 
-constexpr std::int32_t kFillBlockSize = 16384;
-
 std::uint8_t sizeCodeOf(std::int32_t sectorSize) {
   std::uint8_t n = 0;
   while ((128 << n) < sectorSize)
@@ -95,9 +93,7 @@ bool readRawDisk(const std::uint8_t* bytes, std::size_t size, const Geometry& ge
   return true;
 }
 
-bool writeRawSectors(OutputFile* file, const Disk& disk, const RawPlan& plan, std::uint8_t fill) {
-  static std::uint8_t fillBlock[kFillBlockSize];
-  std::memset(fillBlock, fill, sizeof fillBlock);
+bool writeRawSectors(ByteSink& out, const Disk& disk, const RawPlan& plan, std::uint8_t fill) {
   const Geometry& geometry = plan.geometry;
   const std::int32_t places = geometry.cylinders * geometry.heads * geometry.sectors;
   const std::size_t sectorSize = static_cast<std::size_t>(geometry.sectorSize);
@@ -106,9 +102,9 @@ bool writeRawSectors(OutputFile* file, const Disk& disk, const RawPlan& plan, st
     if (plan.source[p] >= 0) {
       const DiskSector& sector = disk.sectors[plan.source[p]];
       done = sector.dataLength < sectorSize ? sector.dataLength : sectorSize;
-      if (!writeBytes(file, disk.data + sector.dataOffset, done)) return false;
+      if (!out.putLasting(disk.data + sector.dataOffset, done)) return false;
     }
-    if (done < sectorSize && !writeBytes(file, fillBlock, sectorSize - done)) return false;
+    if (done < sectorSize && !out.fill(fill, sectorSize - done)) return false;
   }
   return true;
 }

@@ -13,9 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bytesink.h"
 #include "disk.h"
 #include "fitcheck.h"
-#include "hostfs.h"
 #include "readproblem.h"
 
 // The geometry of a raw image of `size` bytes by the table of standard sizes. False, with the
@@ -33,6 +33,6 @@ bool readRawDisk(const std::uint8_t* bytes, std::size_t size, const Geometry& ge
 
 // Writes the sectors as `plan` places them, each place without a sector (or the part of one
 // its record lacks) as `fill` bytes. False when a write fails.
-bool writeRawSectors(OutputFile* file, const Disk& disk, const RawPlan& plan, std::uint8_t fill);
+bool writeRawSectors(ByteSink& out, const Disk& disk, const RawPlan& plan, std::uint8_t fill);
 
 #endif
