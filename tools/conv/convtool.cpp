@@ -142,10 +142,10 @@ void nameFromPath(const char* path, Disk& target) {
   }
   char name[Disk::kNameLength + 1] = {};
   const char* dot = std::strrchr(base, '.');
-  std::size_t length =
+  const std::size_t length =
       dot != nullptr && dot != base ? static_cast<std::size_t>(dot - base) : std::strlen(base);
-  if (length > Disk::kNameLength) length = Disk::kNameLength;
-  std::memcpy(name, base, length);
+  for (std::size_t i = 0; i < length && i < Disk::kNameLength; ++i)
+    name[i] = base[i];
   setDiskName(target, name);
 }
 

@@ -37,7 +37,8 @@ bool readDimDisk(const std::uint8_t* bytes, std::size_t size, Disk& disk, ReadPr
     if (entry.code == bytes[kMediaOffset]) media = &entry;
   }
   if (media == nullptr) return fail(problem, "unknown DIM media code 0x%02X", bytes[kMediaOffset]);
-  const std::size_t trackBytes = static_cast<std::size_t>(media->sectors * media->sectorSize);
+  const std::size_t trackBytes =
+      static_cast<std::size_t>(media->sectors) * static_cast<std::size_t>(media->sectorSize);
   const std::size_t dataBytes = size - kDataOffset;
 
   std::int32_t flagged = 0;

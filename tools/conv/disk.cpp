@@ -137,7 +137,7 @@ bool dominantGeometry(const Disk& disk, Geometry& geometry) {
     std::uint8_t n;
     std::int32_t tracks;
   };
-  Shape shapes[Disk::kTrackCount];
+  Shape shapes[Disk::kTrackCount] = {};
   std::int32_t shapeCount = 0;
   std::int32_t lastCylinder = -1;
   bool secondHead = false;

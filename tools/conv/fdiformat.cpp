@@ -98,13 +98,12 @@ bool writeFdiImage(ByteSink& out, const Disk& disk, const RawPlan& plan, std::ui
                    std::uint8_t fill) {
   std::uint8_t header[kWrittenHeaderSize] = {};
   const Geometry& g = plan.geometry;
-  std::uint32_t type = kType2HD;
-  if ((media & 0xF0) == kMedia2HD)
+  const std::uint8_t kind = media & 0xF0;
+  std::uint32_t type = kType2D;
+  if (kind == kMedia2HD)
     type = g.sectors == kSectors144 && g.sectorSize == 512 ? kType144 : kType2HD;
-  else if ((media & 0xF0) == kMedia2DD || (media & 0xF0) == kMedia1DD)
+  else if (kind == kMedia2DD || kind == kMedia1DD)
     type = kType2DD;
-  else
-    type = kType2D;
   putLe32(header + kTypeOffset, type);
   putLe32(header + kHeaderSizeOffset, kWrittenHeaderSize);
   putLe32(header + kDataSizeOffset,
