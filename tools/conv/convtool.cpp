@@ -258,7 +258,7 @@ bool loadDisk(Run& run, std::size_t which, std::int32_t diskInInput, ReadProblem
   if (run.options.name != nullptr) setDiskName(disk, run.options.name);
   if (run.options.hasMedia && !setDiskMedia(disk, run.options.media))
     return fail(problem, "disk %d has tracks that %s media cannot hold", diskInInput,
-                mediaName(run.options.media));
+                mediaTypeName(run.options.media));
   if (run.options.writeProtect) disk.writeProtected = true;
   return true;
 }
@@ -299,7 +299,7 @@ void writeJson(const Run& run, const Output& output, bool written) {
     writeJsonString(out, input.path);
     std::fprintf(out, ",\"sourceFormat\":\"%s\",\"sourceDisk\":%d,\"disk\":%d,\"media\":\"%s\"",
                  formatName(input.format), report.diskInInput, report.index,
-                 mediaName(report.media));
+                 mediaTypeName(report.media));
     if (report.hasGeometry)
       std::fprintf(out,
                    ",\"geometry\":{\"cylinders\":%d,\"heads\":%d,\"sectors\":%d,"

@@ -113,7 +113,7 @@ std::uint8_t mediaForGeometry(const Geometry& geometry) {
   return wide ? kMedia2DD : kMedia2D;
 }
 
-const char* mediaName(std::uint8_t media) {
+const char* mediaTypeName(std::uint8_t media) {
   for (const MediaNameEntry& entry : kMediaNames) {
     if (entry.media == (media & 0xF0)) return entry.name;
   }

@@ -113,7 +113,7 @@ bool isSingleSidedMedia(std::uint8_t media);
 // of cylinders.
 std::uint8_t mediaForGeometry(const Geometry& geometry);
 // "2D", "2DD", "2HD", "1D", "1DD" for the media's high nibble; "unknown" otherwise.
-const char* mediaName(std::uint8_t media);
+const char* mediaTypeName(std::uint8_t media);
 // Parses a media name as above (case-insensitive); false when it is none of them.
 bool parseMediaName(const char* text, std::uint8_t& media);
 
