@@ -51,10 +51,8 @@ bool looksLikeImd(const std::uint8_t* head, std::size_t length) {
 }
 
 bool readImdDisk(const std::uint8_t* bytes, std::size_t size, Disk& disk, ReadProblem& problem) {
+  if (!looksLikeImd(bytes, size)) return fail(problem, "no IMD header");
   const void* textEnd = std::memchr(bytes, kTextEnd, size);
-  if (size < kSignatureLength || std::memcmp(bytes, kSignature, kSignatureLength) != 0 ||
-      textEnd == nullptr)
-    return fail(problem, "no IMD header");
   const std::size_t start =
       static_cast<std::size_t>(static_cast<const std::uint8_t*>(textEnd) - bytes) + 1;
   Cursor cursor{bytes + start, size - start};
