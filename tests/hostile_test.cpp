@@ -1179,6 +1179,15 @@ TEST(HostileImageTimeTest, DamagedTracksOnManyDisksEndWithinTheTimeLimit) {
       EXPECT_EQ(treeListing(ws.outputTree()), "") << result.command;
     }
   }
+  // d88conv holds each disk as the walks find it, records of later disks too, and splits them.
+  const ToolWorkspace ws(memoryFolder());
+  ASSERT_TRUE(ws.writeImage(disks));
+  RunOptions options;
+  options.timeoutSeconds = timeLimitSeconds();
+  const RunResult result = ws.run("d88conv", {kImageArg, "disk%02d.d88"}, options);
+  EXPECT_FALSE(result.killed) << result.command;
+  EXPECT_TRUE(result.status == 0 || result.status == 1) << result.command << "\n" << result.err;
+  EXPECT_EQ(ws.strayItems(), "") << result.command;
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, HostileImageTest, ::testing::ValuesIn(kCases),

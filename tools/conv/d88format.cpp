@@ -6,6 +6,9 @@
 #include "hostfs.h"
 #include "putbytes.h"
 
+static_assert(Disk::kMaxRecordsPerTrack == D88Image::kMaxTrackRecords,
+              "a disk holds every record the reader walks");
+
 namespace {
 
 constexpr std::uint8_t kWriteProtectOn = 0x10;

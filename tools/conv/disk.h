@@ -62,8 +62,10 @@ struct Disk {
   static constexpr std::int32_t kTrackCount = 164;
   static constexpr std::int32_t kNameLength = 16;
   // Bounds for a disk held in memory. No floppy disk comes near them (a 2.88 MB disk holds 5760
-  // sectors); a damaged or crafted image that passes them is refused rather than grown into.
-  static constexpr std::int32_t kMaxSectors = 16384;
+  // sectors). Every track may hold as many records as the reader walks on a damaged track, so
+  // only the data bound can refuse a disk: one whose records hold more than 8 MiB of data.
+  static constexpr std::int32_t kMaxRecordsPerTrack = 1024; // D88Image::kMaxTrackRecords
+  static constexpr std::int32_t kMaxSectors = kTrackCount * kMaxRecordsPerTrack;
   static constexpr std::uint32_t kMaxDataBytes = 8u << 20;
 
   char name[kNameLength + 1];
