@@ -59,6 +59,57 @@ std::string refusedLine(int losses) {
          (losses == 1 ? " loss" : " losses") + " (listed above); --lossy converts anyway\n";
 }
 
+// ---- The command line ----
+
+TEST(ConvToolTest, VersionHelpAndUsageErrors) {
+  const std::string usage = "Usage: d88conv [OPTION]... INPUT... OUTPUT\n";
+  const std::string tryHelp = "Try 'd88conv --help' for more information.\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"--version"}, 0, "d88conv 1.0.0\n", ""},
+      {{}, 1, "", "d88conv: no input and no output given\n" + usage + tryHelp},
+      {{"in.d88"}, 1, "", "d88conv: no output given\n" + usage + tryHelp},
+      {{"--fill", "256", "a.d88", "b.img"},
+       1,
+       "",
+       "d88conv: --fill wants a byte, 0 to 255: 256\n" + usage + tryHelp},
+      {{"--geometry", "77,2,8", "a.img", "b.d88"},
+       1,
+       "",
+       "d88conv: --geometry wants CYLINDERS,HEADS,SECTORS,SIZE: 77,2,8\n" + usage + tryHelp},
+      {{"--disk", "3-1", "a.d88", "b.d88"},
+       1,
+       "",
+       "d88conv: --disk wants a list such as 0,2 or 1-3: 3-1\n" + usage + tryHelp},
+      {{"--media=3HD", "a.img", "b.d88"},
+       1,
+       "",
+       "d88conv: --media wants 2D, 2DD, 2HD, 1D or 1DD: 3HD\n" + usage + tryHelp},
+      {{"--to", "dsk", "a.d88", "b"},
+       1,
+       "",
+       "d88conv: unknown format (d88, raw, fdi, dim, nfd, imd): dsk\n" + usage + tryHelp},
+      {{"-x", "a.d88", "b.img"}, 1, "", "d88conv: unknown option -x\n" + usage + tryHelp},
+  };
+  for (const auto& c : cases) {
+    ToolWorkspace ws;
+    const ConvRun run = conv(ws, {}, c.args);
+    EXPECT_EQ(run.result.status, c.status) << run.result.command;
+    EXPECT_EQ(run.result.out, c.out) << run.result.command;
+    EXPECT_EQ(run.result.err, c.err) << run.result.command;
+    EXPECT_EQ(treeListing(run.tree), "") << run.result.command;
+  }
+  ToolWorkspace ws;
+  const ConvRun help = conv(ws, {}, {"--help"});
+  EXPECT_EQ(help.result.status, 0);
+  EXPECT_EQ(help.result.out.compare(0, usage.size(), usage), 0) << help.result.out;
+  EXPECT_NE(help.result.out.find("(default 0xE5)"), std::string::npos) << help.result.out;
+}
+
 // ---- Round trips ----
 
 TEST(ConvToolTest, D88ToRawAndBackIsByteIdentical) {
