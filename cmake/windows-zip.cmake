@@ -3,7 +3,7 @@
 # manual pages as plain text (UTF-8, Windows line ends), which any Windows editor reads. Only the
 # component "windows" goes into it: the library, its headers and the gzipped manual pages that
 # `cmake --install` also puts in place are for POSIX hosts.
-install(TARGETS d88vol d88fat d88cpm d88info RUNTIME DESTINATION . COMPONENT windows)
+install(TARGETS d88vol d88fat d88cpm d88info d88conv RUNTIME DESTINATION . COMPONENT windows)
 install(FILES README.md DESTINATION . RENAME README.txt COMPONENT windows)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT windows)
 install(FILES packaging/json-licence.txt DESTINATION . RENAME LICENSE-json.txt COMPONENT windows)
@@ -11,7 +11,7 @@ install(FILES packaging/json-licence.txt DESTINATION . RENAME LICENSE-json.txt C
 # groff formats the pages (Debian's groff-base); without it they go as they are, troff source.
 find_program(D88_GROFF groff)
 set(d88_page_texts)
-foreach(page d88vol d88fat d88cpm d88info)
+foreach(page d88vol d88fat d88cpm d88info d88conv)
   set(source ${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1)
   if(D88_GROFF)
     set(text ${CMAKE_CURRENT_BINARY_DIR}/man-text/${page}.txt)

@@ -103,4 +103,14 @@ bool writeWholeFile(const char* path, const std::uint8_t* data, std::size_t size
 // failed conversion) leaves the times as writing gave them. The outcome is not told.
 void setFileTimes(const char* path, std::time_t stamp);
 
+// For programs that replace files whole (d88conv): whether a name is taken, and the rename that
+// puts a finished file in place.
+//
+// True when something (a file, folder or device) exists at `path`, or the host cannot tell.
+bool pathExists(const char* path);
+// Renames the file `from` to `to`, replacing a file of that name; false when it cannot.
+bool replaceFile(const char* from, const char* to);
+// Removes the file `path`; whether it was removed is not told.
+void removeFile(const char* path);
+
 #endif

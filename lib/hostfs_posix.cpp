@@ -5,6 +5,7 @@
 #include <utime.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "hostcalls.h"
@@ -116,3 +117,13 @@ bool writeDescriptor(int descriptor, const std::uint8_t* data, std::size_t size)
 }
 
 bool closeDescriptor(int descriptor) { return ::close(descriptor) == 0; }
+
+bool pathExists(const char* path) {
+  // A name the system cannot tell about is taken as taken: nothing is replaced unasked.
+  struct stat info;
+  return ::lstat(path, &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+void removeFile(const char* path) { (void)::unlink(path); }

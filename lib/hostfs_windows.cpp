@@ -308,3 +308,22 @@ bool writeDescriptor(int descriptor, const std::uint8_t* data, std::size_t size)
 }
 
 bool closeDescriptor(int descriptor) { return _close(descriptor) == 0; }
+
+bool pathExists(const char* path) {
+  // A name that cannot be converted cannot be asked about: take it as taken.
+  const WideName wide(path);
+  return !wide.valid || GetFileAttributesW(wide.text) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool replaceFile(const char* from, const char* to) {
+  const WideName wideFrom(from);
+  const WideName wideTo(to);
+  return wideFrom.valid && wideTo.valid &&
+         MoveFileExW(wideFrom.text, wideTo.text,
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void removeFile(const char* path) {
+  const WideName wide(path);
+  if (wide.valid) (void)DeleteFileW(wide.text);
+}

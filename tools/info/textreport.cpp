@@ -1,6 +1,7 @@
 #include "textreport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstring>
 #include <iterator>
@@ -21,6 +22,20 @@ std::string attributes(std::uint8_t attr) {
     out += kLetters[i];
   }
   return out;
+}
+
+// The path as one word of a shell command the user can copy: as it is when every byte is plain,
+// otherwise in single quotes (a quote inside written as '\'').
+std::string shellWord(const std::string& path) {
+  const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+           std::strchr("._/+-,:=@%", c) != nullptr;
+  });
+  if (plain) return path;
+  std::string word = "'";
+  for (char c : path)
+    word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
 }
 
 const char* severityWord(Code code) {
@@ -409,8 +424,11 @@ void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out)
       printText(out, "  fits block: d88cpm reads it into %s\n", disk.blockFolder.c_str());
     if (disk.fat) printText(out, "  fits fat: d88fat reads it\n");
     if (disk.fatBoot)
-      printText(out, "  fits fat-boot: a standard FAT12 volume with a boot sector; d88fat reads "
-                     "a different layout and would list garbage\n");
+      printText(out,
+                "  fits fat-boot: a standard FAT12 volume with a boot sector; d88fat reads "
+                "a different layout and would list garbage; mtools reads it: d88conv "
+                "--disk %d %s disk%03d.hdm, then mcopy -s -m -i disk%03d.hdm ::* .\n",
+                disk.index, shellWord(path).c_str(), disk.index, disk.index);
     if (!disk.gaudi && !disk.block && !disk.fat)
       printText(out, "  fits none of the tools: none of them will extract anything sensible\n");
     for (const Finding& finding : disk.findings)
