@@ -9,6 +9,7 @@
 
 #include "blockdisk.h"
 #include "bytes.h"
+#include "convimages.h"
 #include "d88builder.h"
 #include "d88image.h"
 #include "dosentrybytes.h"
@@ -197,5 +198,20 @@ int main(int argc, char** argv) {
       ok = writeSeed(reader, "seed" + std::to_string(index++) + ".bin", seed) && ok;
     }
   }
+  // d88conv's readers: each format of a small regular disk, and the samples for D88.
+  const RawShape shape{4, 2, 8, 256};
+  const Bytes raw = noise(shape.bytes(), 1);
+  const std::vector<ImageTrack> tracks = tracksOfRaw(raw, shape);
+  ok = writeSeed(root + "/convd88", "gaudi.d88", buildD88(sampleGaudiImage())) && ok;
+  ok = writeSeed(root + "/convd88", "odd.d88", oddRecords()) && ok;
+  ok = writeSeed(root + "/convraw", "raw.bin", concat({Bytes{3, 1, 7, 1}, raw})) && ok;
+  ok = writeSeed(root + "/convfdi", "disk.fdi", buildFdi(raw, shape, 0x90)) && ok;
+  ok = writeSeed(root + "/convdim", "disk.dim",
+                 buildDim(0x11, noise(4 * 2 * 26 * 256, 2), RawShape{4, 2, 26, 256},
+                          {0, 1, 2, 3, 5, 6, 7})) &&
+       ok;
+  ok = writeSeed(root + "/convnfd", "r0.nfd", buildNfdR0(tracks)) && ok;
+  ok = writeSeed(root + "/convnfd", "r1.nfd", buildNfdR1(tracks)) && ok;
+  ok = writeSeed(root + "/convimd", "disk.imd", buildImd(tracks, true)) && ok;
   return ok ? 0 : 1;
 }

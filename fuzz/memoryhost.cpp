@@ -1,22 +1,18 @@
+// The host calls of hostfs.h and hostcalls.h that hostfs_posix.cpp makes, made on a table in
+// memory instead: the output files of hostfs.cpp write through these descriptors.
 #include "memoryhost.h"
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
-#include "dosentry.h"
+#include "hostcalls.h"
 #include "hostfs.h"
-
-// The host layer's output file, made here in its place: a program links one of the two, never
-// both.
-// cppcheck-suppress ctuOneDefinitionRuleViolation
-struct OutputFile {
-  std::string* bytes;
-};
 
 namespace {
 
 MemoryHost host;
-OutputFile output;
-bool outputOpen = false;
+std::vector<std::string*> descriptors; // by descriptor; null once closed
 
 std::string below(const std::string& folder, const char* name) {
   return folder.empty() ? std::string(name) : folder + "/" + name;
@@ -24,7 +20,10 @@ std::string below(const std::string& folder, const char* name) {
 
 } // namespace
 
-MemoryHost& memoryHost() { return host; }
+MemoryHost& memoryHost() {
+  descriptors.clear();
+  return host;
+}
 
 void hostFileName(const char* stored, char* name) {
   for (; *stored != '\0'; ++stored, ++name)
@@ -39,6 +38,18 @@ bool hostRefusesName(const char* name) {
 void hostNameKey(const char* name, char* key) { std::memcpy(key, name, std::strlen(name) + 1); }
 
 void prepareConsoleStreams() {}
+void writeText(std::FILE* stream, const char* text, std::size_t size) {
+  (void)std::fwrite(text, 1, size, stream);
+}
+void printTextList(std::FILE* stream, const char* format, std::va_list arguments) {
+  (void)std::vfprintf(stream, format, arguments);
+}
+void writeRecord(std::FILE* stream, const char* text, std::size_t size) {
+  writeText(stream, text, size);
+}
+void useUtf8Text() {}
+bool textFailed(std::FILE* stream) { return std::ferror(stream) != 0; }
+bool writesToConsole(std::FILE*) { return false; }
 
 void makeFolder(const char* name) {
   const std::string path = below(host.current, name);
@@ -58,36 +69,45 @@ bool leaveFolder() {
   return true;
 }
 
-OutputFile* createFile(const char* path) {
-  if (outputOpen) return nullptr;
+void setFileTimes(const char*, std::time_t) {}
+
+int createDescriptor(const char* path) {
   const std::string full = below(host.current, path);
   const std::size_t slash = full.rfind('/');
   const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
   const std::string folder = slash == std::string::npos ? std::string() : full.substr(0, slash);
-  if (hostRefusesName(name.c_str()) || host.folders.count(full) != 0) return nullptr;
-  if (!folder.empty() && host.folders.count(folder) == 0) return nullptr;
-  output.bytes = &host.files[full];
-  output.bytes->clear();
-  outputOpen = true;
-  return &output;
+  if (hostRefusesName(name.c_str()) || host.folders.count(full) != 0) return -1;
+  if (!folder.empty() && host.folders.count(folder) == 0) return -1;
+  std::string& bytes = host.files[full];
+  bytes.clear();
+  descriptors.push_back(&bytes);
+  return static_cast<int>(descriptors.size() - 1);
 }
 
-bool writeBytes(OutputFile* file, const std::uint8_t* data, std::size_t size) {
-  file->bytes->append(reinterpret_cast<const char*>(data), size);
+std::size_t suggestedBufferSize(int, std::size_t limit) { return limit < 4096 ? limit : 4096; }
+
+bool writeDescriptor(int descriptor, const std::uint8_t* data, std::size_t size) {
+  descriptors.at(static_cast<std::size_t>(descriptor))
+      ->append(reinterpret_cast<const char*>(data), size);
   return true;
 }
 
-bool closeFile(OutputFile*) {
-  outputOpen = false;
+bool closeDescriptor(int descriptor) {
+  descriptors.at(static_cast<std::size_t>(descriptor)) = nullptr;
   return true;
 }
 
-bool writeWholeFile(const char* path, const std::uint8_t* data, std::size_t size) {
-  OutputFile* file = createFile(path);
-  if (file == nullptr) return false;
-  (void)writeBytes(file, data, size);
-  return closeFile(file);
+bool pathExists(const char* path) {
+  const std::string full = below(host.current, path);
+  return host.files.count(full) != 0 || host.folders.count(full) != 0;
 }
 
-void setFileTimes(const char*, std::time_t) {}
-void stampFile(const char*, std::time_t) {}
+bool replaceFile(const char* from, const char* to) {
+  const auto at = host.files.find(below(host.current, from));
+  if (at == host.files.end()) return false;
+  host.files[below(host.current, to)] = at->second;
+  host.files.erase(at);
+  return true;
+}
+
+void removeFile(const char* path) { host.files.erase(below(host.current, path)); }

@@ -1,7 +1,7 @@
-// A host in memory for the fuzz targets that carry out a tool's whole run: the host calls of
-// hostfs.h over a table of folders and files, with the POSIX name rules. A target linked with
-// memoryhost.cpp in place of the host layer writes nothing to the file system, and can look at
-// every file the run made.
+// A host in memory for the fuzz targets that carry out a tool's whole run: the host calls that
+// hostfs_posix.cpp makes (hostfs.h, hostcalls.h), made over a table of folders and files with the
+// POSIX name rules. A target linked with memoryhost.cpp before the host layer's archive writes
+// nothing to the file system, and can look at every file the run made.
 #ifndef D88_FUZZ_MEMORYHOST_H
 #define D88_FUZZ_MEMORYHOST_H
 
@@ -15,7 +15,8 @@ struct MemoryHost {
   std::string current;                      // the current folder; empty at the top
 };
 
-// The host the calls work on; clear it before each run.
+// The host the calls work on; clear it before each run (memoryHost() = MemoryHost()), with no
+// output file open.
 MemoryHost& memoryHost();
 
 #endif

@@ -12,12 +12,12 @@ void reportError(const char* format, ...) {
   std::fflush(stdout);
   va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
+  printTextList(stderr, format, arguments);
   va_end(arguments);
 }
 
 int finishOutput(int status) {
-  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
-  std::fputs(kCannotWriteOutput, stderr);
+  if (std::fflush(stdout) == 0 && !textFailed(stdout)) return status;
+  putText(kCannotWriteOutput, stderr);
   return 1;
 }

@@ -28,8 +28,8 @@ int runTool(int argc, char** argv, const ToolParams& tool, D88Image& image) {
   prepareConsole();
   if (argc < 2 || argc > tool.maxArgumentCount) {
     const char* typed = argc > 0 && argv[0] != nullptr ? argv[0] : tool.programName;
-    std::fprintf(stderr, tool.usageLine, typed);
-    std::fputs(kSwitchLine, stderr);
+    printText(stderr, tool.usageLine, typed);
+    putText(kSwitchLine, stderr);
     return finishOutput(1);
   }
   // The switch counts only as the one argument after the image path.
@@ -52,7 +52,7 @@ int runTool(int argc, char** argv, const ToolParams& tool, D88Image& image) {
     if (makeDiskFolders) {
       makeFolder(folder); // an existing folder is used as it is
       const bool entered = enterFolder(folder);
-      std::printf(kHeaderLine, image.diskName(), folder);
+      printText(stdout, kHeaderLine, image.diskName(), folder);
       if (!entered) {
         // Extracting in place would mix this disk's files into the starting directory, and the
         // ".." afterwards would leave it: skip the disk instead.

@@ -19,15 +19,6 @@ constexpr std::size_t kSizeOffset = 28;
 constexpr int kDosEpochYear = 1980; // year 0 of the packed date
 constexpr int kTmEpochYear = 1900;  // year 0 of std::tm
 
-struct AttributeLetter {
-  std::uint8_t bit;
-  const char* text;
-};
-constexpr AttributeLetter kAttributeLetters[] = {
-    {Archive, "A "}, {Directory, "D "}, {Volume, "V "},
-    {System, "S "},  {Hidden, "H "},    {ReadOnly, "R"},
-};
-
 } // namespace
 
 DosDirEntry readDosDirEntry(const std::uint8_t* bytes) {
@@ -55,12 +46,6 @@ DosDateTime decodeDosDateTime(const DosDirEntry& entry) {
   when.month = (entry.date & 0x01E0) >> 5;
   when.day = entry.date & 0x001F;
   return when;
-}
-
-void printAttributeLetters(std::uint8_t attr) {
-  for (const AttributeLetter& letter : kAttributeLetters) {
-    if ((attr & letter.bit) != 0) std::fputs(letter.text, stdout);
-  }
 }
 
 bool isExtractable(std::uint8_t attr) { return (attr & (Volume | Directory)) == 0; }

@@ -65,6 +65,7 @@ void dosFileName(const DosDirEntry& entry, char (&out)[kDosNameBuffer]);
 DosDateTime decodeDosDateTime(const DosDirEntry& entry);
 
 // Writes "A ", "D ", "V ", "S ", "H ", "R" to standard output for each bit set, in that order.
+// The host layer defines it (hostfs.cpp), with the console's text calls.
 void printAttributeLetters(std::uint8_t attr);
 
 // Files are extracted unless they are volume labels or directories, which are only listed.

@@ -1,5 +1,6 @@
 #include "hostfs.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "dosentry.h"
@@ -78,3 +79,27 @@ bool writeWholeFile(const char* path, const std::uint8_t* data, std::size_t size
 }
 
 void stampFile(const char* name, std::time_t stamp) { setFileTimes(name, stamp); }
+
+// The listing's attribute letters go out through the console's text calls (dosentry.h).
+void printAttributeLetters(std::uint8_t attr) {
+  struct AttributeLetter {
+    std::uint8_t bit;
+    const char* text;
+  };
+  static constexpr AttributeLetter kAttributeLetters[] = {
+      {Archive, "A "}, {Directory, "D "}, {Volume, "V "},
+      {System, "S "},  {Hidden, "H "},    {ReadOnly, "R"},
+  };
+  for (const AttributeLetter& letter : kAttributeLetters) {
+    if ((attr & letter.bit) != 0) putText(letter.text, stdout);
+  }
+}
+
+void printText(std::FILE* stream, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  printTextList(stream, format, arguments);
+  va_end(arguments);
+}
+
+void putText(const char* text, std::FILE* stream) { writeText(stream, text, std::strlen(text)); }

@@ -3,16 +3,27 @@
 // create-write-close, set a file's times). This and its two implementations, hostfs_posix.cpp
 // and hostfs_windows.cpp, are the only places that know POSIX from Windows spellings.
 //
-// Names are raw bytes (Shift-JIS on the disks): no case change and no character-set conversion;
-// on Windows they go to the narrow (code-page) calls, which read them as code page 932 on a
-// Japanese system.
+// Names are raw bytes (Shift-JIS on the disks): no case change and no character-set conversion
+// on POSIX hosts. On Windows every file and folder is made through the wide-character calls, the
+// name converted from code page 932 as a Japanese system converts it for its narrow calls, so that
+// every system, whatever its own code page, gets the names a Japanese one gets.
 #ifndef D88_HOSTFS_H
 #define D88_HOSTFS_H
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+
+// Arguments checked against a printf format; mingw-w64's printf is the GNU one.
+#if defined(__MINGW32__)
+#define D88_PRINTF_LIKE(formatIndex, firstArgument)                                                \
+  __attribute__((format(gnu_printf, formatIndex, firstArgument)))
+#else
+#define D88_PRINTF_LIKE(formatIndex, firstArgument)                                                \
+  __attribute__((format(printf, formatIndex, firstArgument)))
+#endif
 
 // Copies the zero-terminated `stored` name into `host` (room for strlen(stored) + 1 bytes) with
 // every byte that would lead the name out of the folder it is written to replaced by "_": "/"
@@ -22,17 +33,39 @@
 void hostFileName(const char* stored, char* host);
 
 // True when the host refuses to create a file of this name (as hostFileName made it) in a
-// folder: an empty name, "." and "..", and on Windows a device name such as CON or NUL.TXT.
+// folder: an empty name, "." and "..", and on Windows any name that leaves no character once the
+// dots and blanks that end it are dropped, and a device name such as CON or NUL.TXT.
 bool hostRefusesName(const char* name);
 
 // Copies `name` into `key` (room for strlen(name) + 1 bytes) as the host files it: two names
-// with one key are one file. The bytes themselves; on Windows ASCII letters in upper case, the
-// second bytes of double-byte characters left as they are.
+// with one key are one file. The bytes themselves; on Windows the name as Windows files it (its
+// wide characters, without the dots and blanks that end it), every letter in upper case, back in
+// code page 932.
 void hostNameKey(const char* name, char* key);
 
 // Makes standard output and standard error write bytes as they are (on Windows they would turn
 // "\n" into "\r\n").
 void prepareConsoleStreams();
+
+// The programs' text on standard output and standard error (`stream`): Shift-JIS bytes, or UTF-8
+// once useUtf8Text was called. A Windows console gets the characters the bytes stand for, written
+// as wide characters, so that they read right whatever the console's code page; a file, a pipe,
+// and every stream on a POSIX host, gets the bytes as they are.
+void writeText(std::FILE* stream, const char* text, std::size_t size);
+void printTextList(std::FILE* stream, const char* format, std::va_list arguments);
+// printf and fputs through writeText.
+void printText(std::FILE* stream, const char* format, ...) D88_PRINTF_LIKE(2, 3);
+void putText(const char* text, std::FILE* stream);
+// Writes a record (a line of a report) of `size` bytes as writeText does, but, to standard output
+// or standard error, in one piece: after what the stream holds, with one call into the system, so
+// that the records of several processes writing to one file (xargs -P) never interleave.
+void writeRecord(std::FILE* stream, const char* text, std::size_t size);
+// From here on the text written is UTF-8 (d88info's reports on a console, and its JSON).
+void useUtf8Text();
+// True when text could not be written to `stream` (by the C library or to the console).
+bool textFailed(std::FILE* stream);
+// True when `stream` is a Windows console; never on a POSIX host, whose terminal reads bytes.
+bool writesToConsole(std::FILE* stream);
 
 // Opens `path` for binary reading; null when it cannot be opened.
 std::FILE* openForReading(const char* path);
@@ -69,5 +102,15 @@ bool writeWholeFile(const char* path, const std::uint8_t* data, std::size_t size
 // Sets the last-access and last-modification times of `path` to `stamp`. A stamp of -1 (a
 // failed conversion) leaves the times as writing gave them. The outcome is not told.
 void setFileTimes(const char* path, std::time_t stamp);
+
+// For programs that replace files whole (d88conv): whether a name is taken, and the rename that
+// puts a finished file in place.
+//
+// True when something (a file, folder or device) exists at `path`, or the host cannot tell.
+bool pathExists(const char* path);
+// Renames the file `from` to `to`, replacing a file of that name; false when it cannot.
+bool replaceFile(const char* from, const char* to);
+// Removes the file `path`; whether it was removed is not told.
+void removeFile(const char* path);
 
 #endif

@@ -5,6 +5,7 @@
 #include <utime.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "hostcalls.h"
@@ -13,6 +14,15 @@
 namespace {
 
 constexpr std::size_t kDefaultBufferSize = 4096;
+
+// A record could not be written to standard output or standard error.
+bool recordFailed[2] = {false, false};
+
+int streamIndex(const std::FILE* stream) {
+  if (stream == stdout) return 0;
+  if (stream == stderr) return 1;
+  return -1;
+}
 
 } // namespace
 
@@ -31,6 +41,32 @@ void hostNameKey(const char* name, char* key) { std::memcpy(key, name, std::strl
 void prepareConsoleStreams() {
   // Standard output and standard error already write bytes as they are.
 }
+
+// A terminal here reads bytes in the locale's character set: the text goes as it is.
+void writeText(std::FILE* stream, const char* text, std::size_t size) {
+  (void)std::fwrite(text, 1, size, stream);
+}
+void printTextList(std::FILE* stream, const char* format, std::va_list arguments) {
+  (void)std::vfprintf(stream, format, arguments);
+}
+void writeRecord(std::FILE* stream, const char* text, std::size_t size) {
+  // The kernel writes one piece to a regular file whole, at the offset the processes share.
+  // Other streams (one in memory, say) have no descriptor to write to.
+  const int index = streamIndex(stream);
+  if (index < 0) {
+    writeText(stream, text, size);
+    return;
+  }
+  if (std::fflush(stream) != 0) return; // the stream keeps the error
+  if (!writeDescriptor(fileno(stream), reinterpret_cast<const std::uint8_t*>(text), size))
+    recordFailed[index] = true;
+}
+void useUtf8Text() {}
+bool textFailed(std::FILE* stream) {
+  const int index = streamIndex(stream);
+  return std::ferror(stream) != 0 || (index >= 0 && recordFailed[index]);
+}
+bool writesToConsole(std::FILE*) { return false; }
 
 void makeFolder(const char* name) { (void)::mkdir(name, 0777); }
 bool enterFolder(const char* name) { return ::chdir(name) == 0; }
@@ -68,3 +104,13 @@ bool writeDescriptor(int descriptor, const std::uint8_t* data, std::size_t size)
 }
 
 bool closeDescriptor(int descriptor) { return ::close(descriptor) == 0; }
+
+bool pathExists(const char* path) {
+  // A name the system cannot tell about is taken as taken: nothing is replaced unasked.
+  struct stat info;
+  return ::lstat(path, &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+void removeFile(const char* path) { (void)::unlink(path); }

@@ -447,7 +447,10 @@ TEST(GaudiVolumeTest, AFileThatCannotBeCreatedIsReportedAndTheWalkGoesOn) {
 
 // What leads out of a folder or away from the file system depends on the host: on POSIX only
 // "/" does; on Windows also a backslash that is not the second byte of a double-byte character,
-// a colon (a drive or a stream), and device names.
+// a colon (a drive or a stream), and device names. Windows names are the bytes read as code page
+// 932 whatever the system's own code page, as a Japanese system's narrow calls read them: a lead
+// byte takes whatever follows (no character: the default one, "・"), and one that ends the name
+// is left out.
 TEST(GaudiVolumeTest, NamesStayInsideTheFolderOnEveryHost) {
   const bool windows = toolsRunWrapped();
   struct HostCase {
@@ -462,6 +465,11 @@ TEST(GaudiVolumeTest, NamesStayInsideTheFolderOnEveryHost) {
       {"CON", "", windows ? "" : "CON"},
       {"NUL", "TXT", windows ? "" : "NUL.TXT"},
       {"COM1", "", windows ? "" : "COM1"},
+      {"\x83Q\x81[\x83\x80", "DAT", "\x83Q\x81[\x83\x80.DAT"}, // ゲーム.DAT
+      {"\x81!X", "", windows ? "\x81\x45X" : "\x81!X"},
+      {"Y\x81", "", windows ? "Y" : "Y\x81"},
+      {"CON\x81", "", windows ? "" : "CON\x81"}, // CON, once the lead byte is left out
+      {"\xB1\xB2", "", "\xB1\xB2"},              // half-width katakana, one byte each
   };
   GaudiDisk disk('A');
   std::string out = recognisedLine('A');

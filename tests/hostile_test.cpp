@@ -1,4 +1,4 @@
-// Hostile images: truncated, damaged and hand-edited D88 files, each run through all four tools.
+// Hostile images: truncated, damaged and hand-edited D88 files, each run through all five tools.
 //
 // Every case is one image built in code. Each image is given to d88vol and d88fat, both with
 // disk folders and with "-d", to d88cpm, and to d88info in each of its reports (text, "--json",
@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -1061,6 +1062,45 @@ void expectInfoRun(const HostileImage& image, const std::string& report, Verdict
   }
 }
 
+// d88conv splits the image into one D88 file per disk, and into raw images losslessly and with
+// --lossy: it ends in time, writes a file per disk the reader finds or (status 1, with a message)
+// nothing at all, and leaves the image as it was.
+void expectConvRuns(const HostileImage& image) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<int> statuses; // those the run may end with that write every output
+  } runs[] = {
+      {{kImageArg, "disk%02d.d88"}, {0}},
+      {{kImageArg, "disk%02d.img"}, {0}},
+      {{"--lossy", kImageArg, "disk%02d.img"}, {0, 2}},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE("d88conv " + run.args.back());
+    ToolWorkspace ws;
+    ASSERT_TRUE(ws.writeImageBytes(image.bytes));
+    RunOptions options;
+    options.timeoutSeconds = timeLimitSeconds();
+    const RunResult result = ws.run("d88conv", run.args, options);
+    const std::map<std::string, TreeItem> tree = ws.outputTree();
+    EXPECT_FALSE(result.killed) << result.command;
+    EXPECT_EQ(ws.strayItems(), "") << result.command;
+    const std::map<std::string, TreeItem> all = readTree(ws.dir.path());
+    const auto written = all.find("image.d88");
+    EXPECT_TRUE(written != all.end() && written->second.bytes == toString(image.bytes))
+        << result.command;
+    if (std::find(run.statuses.begin(), run.statuses.end(), result.status) != run.statuses.end()) {
+      std::string names;
+      for (std::size_t d = 0; d < image.diskNames.size(); ++d)
+        names += folderName("disk%02d", static_cast<int>(d)) + run.args.back().substr(8) + "\n";
+      EXPECT_EQ(treeListing(tree), names) << result.command << "\n" << result.err;
+    } else {
+      EXPECT_EQ(result.status, 1) << result.command << "\n" << result.err;
+      EXPECT_EQ(treeListing(tree), "") << result.command;
+      EXPECT_EQ(result.err.compare(0, 9, "d88conv: "), 0) << result.command << "\n" << result.err;
+    }
+  }
+}
+
 // Lowers the soft limit on the size of files written, for this process and the tools it starts.
 class FileSizeLimit {
 public:
@@ -1098,6 +1138,7 @@ TEST_P(HostileImageTest, EachToolDoesWhatTheRulesSayAndStaysInsideItsFolder) {
   expectRun(image, "d88cpm", {}, cpmExpected(image.cpm));
   for (const char* report : {"", "--json", "-s"})
     expectInfoRun(image, report, GetParam().verdict);
+  expectConvRuns(image);
 }
 
 // A walk that finds no last record would run on past its disk, and a disk header whose name bytes
@@ -1138,6 +1179,15 @@ TEST(HostileImageTimeTest, DamagedTracksOnManyDisksEndWithinTheTimeLimit) {
       EXPECT_EQ(treeListing(ws.outputTree()), "") << result.command;
     }
   }
+  // d88conv holds each disk as the walks find it, records of later disks too, and splits them.
+  const ToolWorkspace ws(memoryFolder());
+  ASSERT_TRUE(ws.writeImage(disks));
+  RunOptions options;
+  options.timeoutSeconds = timeLimitSeconds();
+  const RunResult result = ws.run("d88conv", {kImageArg, "disk%02d.d88"}, options);
+  EXPECT_FALSE(result.killed) << result.command;
+  EXPECT_TRUE(result.status == 0 || result.status == 1) << result.command << "\n" << result.err;
+  EXPECT_EQ(ws.strayItems(), "") << result.command;
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, HostileImageTest, ::testing::ValuesIn(kCases),

@@ -116,6 +116,10 @@ TEST(InfoToolTest, UsageErrorsEndWithStatusOne) {
       {{"-x", kImage}, "d88info: unknown option -x\n"},
       {{"--jsonl", kImage}, "d88info: unknown option --jsonl\n"},
       {{"--summary", "-json", kImage}, "d88info: unknown option -json\n"},
+      // Two formats contradict each other, whichever comes first; one given twice does not.
+      {{"-s", "--json", kImage}, "d88info: -s contradicts --json\n"},
+      {{"--json", kImage, "--summary"}, "d88info: --json contradicts --summary\n"},
+      {{"--summary", "-s", "--json", kImage}, "d88info: -s contradicts --json\n"},
   };
   ToolWorkspace ws;
   ASSERT_TRUE(ws.writeImage(sampleGaudiImage()));
@@ -917,8 +921,8 @@ TEST(InfoNameTest, TextShowsNamesInTheTerminalsCharacterSet) {
     disks.push_back(headerOnly(name));
   ToolWorkspace ws;
   ASSERT_TRUE(ws.writeImage(disks));
-  // Under wine the console reads Shift-JIS whatever the locale: names as stored, with what does
-  // not decode and control bytes escaped.
+  // A Windows program writing to a file or a pipe, whatever the locale, gives the names as
+  // stored, with what does not decode and control bytes escaped.
   const std::string shiftJis =
       summaryLines({"\x83Q\x81[\x83\x80", "A\\\\B", "\\x83\\x7F", "\\x01X", "\xB1\xB2"});
   const struct {
@@ -1045,6 +1049,37 @@ TEST(InfoNameTest, TheHostDecidesWhichNamesItRefusesAndWhichAreOne) {
   EXPECT_EQ(files[2]["findings"].dump(), "[]");
   EXPECT_EQ(files[3]["name"]["text"], "A\\B.TXT");
   EXPECT_EQ(files[3]["hostName"]["text"], windows ? "A_B.TXT" : "A\\B.TXT");
+}
+
+TEST(InfoNameTest, WindowsFilesNamesByTheirCharacters) {
+  // Windows makes the names of code page 932 (a lead byte at the end is left out) and compares
+  // every letter without regard to case, full-width ones too; a name that leaves no character
+  // is refused.
+  GaudiDisk gaudi('A', 5);
+  const char* const names[] = {"\x82\x81", "\x82\x60", "X\x81", "X", "\x81"}; // ａ, Ａ
+  for (int k = 0; k < 5; ++k)
+    gaudi.setSlot(k + 1, dosEntry(names[k], "", 0x20, 0, 0, gaudiStart(12), 10));
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({gaudi.toD88("NAMES")}));
+  const RunResult result = runInfo(ws, {"--json", kImage});
+  const bool windows = toolsRunWrapped();
+  EXPECT_EQ(result.status, windows ? 2 : 0) << result.command;
+  const std::vector<Json> lines = jsonLines(result.out);
+  ASSERT_EQ(lines.size(), 1u) << result.out;
+  const Json& files = lines[0]["disks"][0]["files"];
+  ASSERT_EQ(files.size(), 5u);
+  const int replacedByEntry[] = {2, 0, 4, 0}; // ａ by Ａ, "X\x81" by "X"
+  for (int k = 0; k < 4; ++k) {
+    const std::string expected =
+        windows && replacedByEntry[k] != 0
+            ? canonical(R"([{"code":"replaced","severity":"note","count":1,"byDisk":0,"byEntry":)" +
+                        std::to_string(replacedByEntry[k]) + "}]")
+            : "[]";
+    EXPECT_EQ(files[k]["findings"].dump(), expected) << k;
+  }
+  EXPECT_EQ(files[4]["findings"].dump(),
+            windows ? canonical(R"([{"code":"name-refused","severity":"damage","count":1}])")
+                    : "[]");
 }
 
 TEST(InfoNameTest, JsonPathsThatAreNotUtf8AreReplaced) {

@@ -106,7 +106,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   std::vector<std::string> environment = {"TZ=" + options.tz, "PATH=/usr/bin:/bin",
                                           "LC_ALL=" + options.locale};
   const char* wrapper = std::getenv("D88_TOOL_WRAPPER");
-  const bool wrapped = wrapper != nullptr && *wrapper != '\0';
+  const bool wrapped = wrapper != nullptr && *wrapper != '\0' && !options.hostProgram;
   if (wrapped) {
     // What the wrapper needs to find its prefix; its own chatter is turned off.
     // D88_TOOL_LOCALE (with LOCPATH where the locale was made) gives the Windows side its code
@@ -229,6 +229,7 @@ std::string toolPath(const std::string& tool) {
   if (tool == "d88fat") return D88FAT_PATH;
   if (tool == "d88cpm") return D88CPM_PATH;
   if (tool == "d88info") return D88INFO_PATH;
+  if (tool == "d88conv") return D88CONV_PATH;
   return tool;
 }
 

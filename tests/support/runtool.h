@@ -43,6 +43,8 @@ struct RunOptions {
   // capture: RunResult.out stays empty, and standard error is captured apart even with
   // mergeOutput.
   std::string outputPath;
+  // A program of the host (a checker such as mtools), run as it is even under a wrapper.
+  bool hostProgram = false;
 };
 
 struct RunResult {

@@ -61,7 +61,7 @@ VolumeResult extractBlockDisk(D88Image& image) {
     reportError(kNotBlockVolume, number);
     return VolumeResult::Continue;
   }
-  std::printf(kExtracting, number);
+  printText(stdout, kExtracting, number);
   makeFolder(run.folder()); // an existing folder is used as it is
   return extractEntries(image);
 }

@@ -6,6 +6,7 @@
 #include "blockvolume.h"
 #include "console.h"
 #include "d88image.h"
+#include "hostfs.h"
 #include "messages.h"
 
 namespace {
@@ -17,7 +18,7 @@ constexpr char kUsage[] = "Usage: d88cpm image\n";
 int main(int argc, char** argv) {
   prepareConsole();
   if (argc != 2) {
-    std::fputs(kUsage, stderr);
+    putText(kUsage, stderr);
     return finishOutput(1);
   }
   // The reader lives in main: every return from it closes the image.

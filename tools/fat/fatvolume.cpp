@@ -38,7 +38,7 @@ VolumeResult extractFatFile(const DosDirEntry& entry, const char* name, std::tim
   if (entry.size == 0) {
     // An empty file keeps the time it was created at.
     const bool closed = closeFile(file);
-    std::fputs("\n", stdout);
+    putText("\n", stdout);
     return closed ? VolumeResult::Continue : failWrite(nullptr);
   }
 
@@ -49,7 +49,7 @@ VolumeResult extractFatFile(const DosDirEntry& entry, const char* name, std::tim
       return failWrite(file);
   }
   if (chain.end != FatChain::End::Marker) reportError(kBrokenChain);
-  std::fputs("\n", stdout);
+  putText("\n", stdout);
   if (chain.tailLength > 0 &&
       !writeBytes(file, loaded.disk + chain.tailOffset, static_cast<std::size_t>(chain.tailLength)))
     return failWrite(file);
@@ -70,13 +70,13 @@ VolumeResult extractFatVolume(D88Image& image) {
     const DosDirEntry& entry = listed.entry;
     const DosDateTime when = decodeDosDateTime(entry);
     const std::time_t stamp = fileStamp(when);
-    std::printf(kListingLine, listed.storedName, static_cast<std::int32_t>(entry.size), when.year,
-                when.month, when.day, when.hour, when.minute, when.second);
+    printText(stdout, kListingLine, listed.storedName, static_cast<std::int32_t>(entry.size),
+              when.year, when.month, when.day, when.hour, when.minute, when.second);
     printAttributeLetters(entry.attr);
-    std::fputs(kLetterGap, stdout);
+    putText(kLetterGap, stdout);
 
     if (!listed.written) {
-      std::fputs("\n", stdout);
+      putText("\n", stdout);
       continue;
     }
     // A name the host refuses (listed.endsRun) fails to be created there, and ends the run.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "d88image.h"
@@ -55,15 +56,15 @@ void writeReport(Format format, Charset charset, bool verbose) {
 }
 
 int usageError(const char* what, const char* argument) {
-  std::fprintf(stderr, "d88info: %s%s\n", what, argument);
-  std::fputs(kUsage, stderr);
-  std::fputs("Try 'd88info --help' for more information.\n", stderr);
+  printText(stderr, "d88info: %s%s\n", what, argument);
+  putText(kUsage, stderr);
+  putText("Try 'd88info --help' for more information.\n", stderr);
   return 1;
 }
 
 int finishOutput(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fputs("d88info: cannot write standard output\n", stderr);
+  if (std::fflush(stdout) != 0 || textFailed(stdout)) {
+    putText("d88info: cannot write standard output\n", stderr);
     return 1;
   }
   return status;
@@ -75,6 +76,7 @@ int runInfo(int argc, char** argv) {
   prepareConsoleStreams();
   Format format = Format::Text;
   bool verbose = false;
+  const char* formatOption = nullptr; // the option that chose the format, for a clash
   // Options may stand anywhere among the images, as with most commands; after "--" every
   // argument is an image.
   std::vector<const char*> images;
@@ -85,18 +87,21 @@ int runInfo(int argc, char** argv) {
       images.push_back(argument);
     } else if (std::strcmp(argument, "--") == 0) {
       optionsEnd = true;
-    } else if (std::strcmp(argument, "--json") == 0) {
-      format = Format::Json;
-    } else if (std::strcmp(argument, "-s") == 0 || std::strcmp(argument, "--summary") == 0) {
-      format = Format::Summary;
+    } else if (std::strcmp(argument, "--json") == 0 || std::strcmp(argument, "-s") == 0 ||
+               std::strcmp(argument, "--summary") == 0) {
+      const Format chosen = std::strcmp(argument, "--json") == 0 ? Format::Json : Format::Summary;
+      if (formatOption != nullptr && chosen != format)
+        return usageError(formatOption, (std::string(" contradicts ") + argument).c_str());
+      format = chosen;
+      formatOption = argument;
     } else if (std::strcmp(argument, "-v") == 0 || std::strcmp(argument, "--verbose") == 0) {
       verbose = true;
     } else if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      std::fputs(kHelp, stdout);
+      putText(kUsage, stdout);
+      putText(kHelp, stdout);
       return finishOutput(0);
     } else if (std::strcmp(argument, "--version") == 0) {
-      std::fputs(kVersion, stdout);
+      putText(kVersion, stdout);
       return finishOutput(0);
     } else {
       return usageError("unknown option ", argument);
@@ -105,8 +110,9 @@ int runInfo(int argc, char** argv) {
   if (images.empty()) return usageError("no image given", "");
 
   const Charset charset = terminalCharset();
+  if (format == Format::Json || charset == Charset::Utf8) useUtf8Text();
   if ((format == Format::Json || charset == Charset::Utf8) && !readyShiftJisDecoder()) {
-    std::fputs("d88info: cannot decode Shift-JIS names: the host has no CP932 converter\n", stderr);
+    putText("d88info: cannot decode Shift-JIS names: the host has no CP932 converter\n", stderr);
     return 1;
   }
   image.useWindow(window, kInfoWindowSize);
@@ -122,20 +128,20 @@ int runInfo(int argc, char** argv) {
       report = ImageReport();
       (void)image.open(nullptr);
       std::fflush(stdout);
-      std::fprintf(stderr, "d88info: out of memory for %s\n", path);
+      printText(stderr, "d88info: out of memory for %s\n", path);
       failed = true;
       continue;
     }
     if (!report.opened || report.readFailed) {
       std::fflush(stdout);
-      std::fprintf(stderr, "d88info: cannot %s %s\n", report.opened ? "read" : "open", path);
+      printText(stderr, "d88info: cannot %s %s\n", report.opened ? "read" : "open", path);
       failed = true;
     } else if (isDamaged(report)) {
       damaged = true;
     }
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fputs("d88info: cannot write standard output\n", stderr);
+  if (std::fflush(stdout) != 0 || textFailed(stdout)) {
+    putText("d88info: cannot write standard output\n", stderr);
     return 1;
   }
   return failed ? 1 : damaged ? 2 : 0;

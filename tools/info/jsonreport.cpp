@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "hostfs.h"
 #include "nametext.h"
 #include "textreport.h"
 
@@ -367,16 +368,16 @@ void writeJsonReport(const ImageReport& report, std::FILE* out) {
   head["size"] = report.opened && report.size >= 0 ? Json(report.size) : Json(nullptr);
   head["diskCount"] = report.diskCount;
   head["findings"] = findingsJson(report.findings);
-  // The disks go last, each written as it is made, so that no image's whole report has to be
-  // held as one document: the object is closed after them.
-  std::string text = head.dump(-1, ' ', false, Json::error_handler_t::replace);
-  text.pop_back(); // the closing brace
-  std::fputs(text.c_str(), out);
-  std::fputs(",\"disks\":[", out);
+  // The disks go last, each turned into text as it is made, so that no image's whole report has
+  // to be held as one document: the object is closed after them. The line is written in one
+  // piece, so that the lines of several runs into one file (xargs -P) never interleave.
+  std::string line = head.dump(-1, ' ', false, Json::error_handler_t::replace);
+  line.pop_back(); // the closing brace
+  line += ",\"disks\":[";
   for (std::size_t d = 0; d < report.disks.size(); ++d) {
-    if (d > 0) std::fputc(',', out);
-    const std::string disk = diskText(report.disks[d]);
-    std::fputs(disk.c_str(), out);
+    if (d > 0) line += ',';
+    line += diskText(report.disks[d]);
   }
-  std::fputs("]}\n", out);
+  line += "]}\n";
+  writeRecord(out, line.data(), line.size());
 }

@@ -8,12 +8,13 @@
 
 enum class Charset {
   Utf8,     // the locale's character set is UTF-8: names are decoded from Shift-JIS
-  ShiftJis, // the terminal reads Shift-JIS (a Japanese locale, or the Windows console): as stored
+  ShiftJis, // the terminal reads Shift-JIS (a Japanese locale; on Windows a file or a pipe)
   Ascii,    // anything else: bytes beyond ASCII are escaped
 };
 
-// The character set of the terminal, from the locale (LC_CTYPE) the program runs under; on
-// Windows the console reads the bytes as they are.
+// The character set of the terminal, from the locale (LC_CTYPE) the program runs under. On
+// Windows a console is written UTF-8 (converted to wide characters on the way), anything else
+// Shift-JIS as stored.
 Charset terminalCharset();
 
 // `raw` for the terminal: bytes that do not decode, and control bytes, as \xNN; a backslash as

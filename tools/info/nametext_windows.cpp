@@ -1,7 +1,11 @@
-// Shift-JIS text on Windows: the system's code page 932 conversion; the console shows the bytes
-// as they are.
+// Shift-JIS text on Windows: the system's code page 932 conversion. A console is written in wide
+// characters from UTF-8 (hostfs.h, writeText), so names are decoded for it; a file or a pipe gets
+// them as stored.
 #include <windows.h>
 
+#include <cstdio>
+
+#include "hostfs.h"
 #include "nametext.h"
 
 namespace {
@@ -10,7 +14,7 @@ constexpr unsigned kShiftJisCodePage = 932;
 
 } // namespace
 
-Charset terminalCharset() { return Charset::ShiftJis; }
+Charset terminalCharset() { return writesToConsole(stdout) ? Charset::Utf8 : Charset::ShiftJis; }
 
 bool readyShiftJisDecoder() { return IsValidCodePage(kShiftJisCodePage) != 0; }
 

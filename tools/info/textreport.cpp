@@ -1,10 +1,13 @@
 #include "textreport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstring>
 #include <iterator>
 #include <string>
+
+#include "hostfs.h"
 
 namespace {
 
@@ -19,6 +22,20 @@ std::string attributes(std::uint8_t attr) {
     out += kLetters[i];
   }
   return out;
+}
+
+// The path as one word of a shell command the user can copy: as it is when every byte is plain,
+// otherwise in single quotes (a quote inside written as '\'').
+std::string shellWord(const std::string& path) {
+  const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+           std::strchr("._/+-,:=@%", c) != nullptr;
+  });
+  if (plain) return path;
+  std::string word = "'";
+  for (char c : path)
+    word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
 }
 
 const char* severityWord(Code code) {
@@ -187,7 +204,7 @@ public:
     return *this;
   }
   void writeTo(std::FILE* out) {
-    (void)std::fwrite(buffer.data(), 1, buffer.size(), out);
+    writeText(out, buffer.data(), buffer.size());
     buffer.clear();
   }
 
@@ -226,10 +243,10 @@ void writeMeanings(std::FILE* out) {
       said = codeUsed[earlier] &&
              std::strcmp(codeName(static_cast<Code>(earlier)), codeName(static_cast<Code>(c))) == 0;
     if (said) continue;
-    if (!any) std::fputs("\nfindings:\n", out);
+    if (!any) putText("\nfindings:\n", out);
     any = true;
     const Code code = static_cast<Code>(c);
-    std::fprintf(out, "  %s (%s): %s\n", codeName(code), severityWord(code), codeMeaning(code));
+    printText(out, "  %s (%s): %s\n", codeName(code), severityWord(code), codeMeaning(code));
   }
 }
 
@@ -418,57 +435,59 @@ void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out,
   std::fill(std::begin(codeUsed), std::end(codeUsed), false);
   const std::string path = displayPath(report.path, charset);
   if (!report.opened) {
-    std::fprintf(out, "%s: cannot be opened\n", path.c_str());
+    printText(out, "%s: cannot be opened\n", path.c_str());
     return;
   }
   if (report.size >= 0) {
-    std::fprintf(out, "%s: %" PRId64 " bytes, %d disk%s%s\n", path.c_str(), report.size,
-                 report.diskCount, report.diskCount == 1 ? "" : "s",
-                 report.readFailed ? " (reading failed: the report stops there)" : "");
+    printText(out, "%s: %" PRId64 " bytes, %d disk%s%s\n", path.c_str(), report.size,
+              report.diskCount, report.diskCount == 1 ? "" : "s",
+              report.readFailed ? " (reading failed: the report stops there)" : "");
   } else {
-    std::fprintf(out, "%s: %d disk%s%s\n", path.c_str(), report.diskCount,
-                 report.diskCount == 1 ? "" : "s",
-                 report.readFailed ? " (reading failed: the report stops there)" : "");
+    printText(out, "%s: %d disk%s%s\n", path.c_str(), report.diskCount,
+              report.diskCount == 1 ? "" : "s",
+              report.readFailed ? " (reading failed: the report stops there)" : "");
   }
   for (const Finding& finding : report.findings)
     writeFinding(finding, "  ", out);
 
   for (const DiskReport& disk : report.disks) {
-    std::fprintf(out, "\ndisk %d at offset %" PRId64 ": \"%s\"", disk.index, disk.offset,
-                 displayName(disk.name, charset).c_str());
+    printText(out, "\ndisk %d at offset %" PRId64 ": \"%s\"", disk.index, disk.offset,
+              displayName(disk.name, charset).c_str());
     const char* media = mediaName(disk.mediaType);
     if (media != nullptr) {
-      std::fprintf(out, ", %s", media);
+      printText(out, ", %s", media);
     } else {
-      std::fprintf(out, ", media 0x%02X", disk.mediaType);
+      printText(out, ", media 0x%02X", disk.mediaType);
     }
-    std::fprintf(out, ", %s, %u bytes, %d tracks",
-                 disk.writeProtect != 0 ? "write-protected" : "not write-protected",
-                 static_cast<unsigned>(disk.storedSize), disk.tracksPresent);
+    printText(out, ", %s, %u bytes, %d tracks",
+              disk.writeProtect != 0 ? "write-protected" : "not write-protected",
+              static_cast<unsigned>(disk.storedSize), disk.tracksPresent);
     for (int n = 0; n < 8; ++n) {
       if (disk.sectorsBySize[n] != 0)
-        std::fprintf(out, ", %d sectors of %d", disk.sectorsBySize[n], 128 << n);
+        printText(out, ", %d sectors of %d", disk.sectorsBySize[n], 128 << n);
     }
     if (disk.sectorsOtherSize != 0)
-      std::fprintf(out, ", %d sectors of size code 8 or more", disk.sectorsOtherSize);
-    std::fprintf(out, "\n");
+      printText(out, ", %d sectors of size code 8 or more", disk.sectorsOtherSize);
+    printText(out, "\n");
     if (disk.repeatOf >= 0)
-      std::fprintf(out, "  the same disk header as disk %d again\n", disk.repeatOf);
-    std::fprintf(out, "  folders: %03d (d88vol, d88fat)", disk.index);
-    if (disk.block) std::fprintf(out, ", %s (d88cpm)", disk.blockFolder.c_str());
-    std::fprintf(out, "\n");
+      printText(out, "  the same disk header as disk %d again\n", disk.repeatOf);
+    printText(out, "  folders: %03d (d88vol, d88fat)", disk.index);
+    if (disk.block) printText(out, ", %s (d88cpm)", disk.blockFolder.c_str());
+    printText(out, "\n");
     if (disk.gaudi)
-      std::fprintf(
-          out, "  fits gaudi: d88vol reads it (disk letter %s)\n",
-          displayName(std::string(1, static_cast<char>(disk.gaudiLetter)), charset).c_str());
+      printText(out, "  fits gaudi: d88vol reads it (disk letter %s)\n",
+                displayName(std::string(1, static_cast<char>(disk.gaudiLetter)), charset).c_str());
     if (disk.block)
-      std::fprintf(out, "  fits block: d88cpm reads it into %s\n", disk.blockFolder.c_str());
-    if (disk.fat) std::fprintf(out, "  fits fat: d88fat reads it\n");
+      printText(out, "  fits block: d88cpm reads it into %s\n", disk.blockFolder.c_str());
+    if (disk.fat) printText(out, "  fits fat: d88fat reads it\n");
     if (disk.fatBoot)
-      std::fprintf(out, "  fits fat-boot: a standard FAT12 volume with a boot sector; d88fat reads "
-                        "a different layout and would list garbage\n");
+      printText(out,
+                "  fits fat-boot: a standard FAT12 volume with a boot sector; d88fat reads "
+                "a different layout and would list garbage; mtools reads it: d88conv "
+                "--disk %d %s disk%03d.hdm, then mcopy -s -m -i disk%03d.hdm ::* .\n",
+                disk.index, shellWord(path).c_str(), disk.index, disk.index);
     if (!disk.gaudi && !disk.block && !disk.fat)
-      std::fprintf(out, "  fits none of the tools: none of them will extract anything sensible\n");
+      printText(out, "  fits none of the tools: none of them will extract anything sensible\n");
     for (const Finding& finding : disk.findings)
       writeFinding(finding, "  ", out);
     writeFiles(disk, VolumeKind::Gaudi, charset, out);
@@ -477,23 +496,23 @@ void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out,
     writeOtherFiles(disk, VolumeKind::Gaudi, charset, verbose, out);
     writeOtherFiles(disk, VolumeKind::Block, charset, verbose, out);
     writeOtherFiles(disk, VolumeKind::Fat, charset, verbose, out);
-    std::fprintf(out, "  %zu files, %d damaged: disk %s\n", disk.files.size(), damagedFiles(disk),
-                 isDamaged(disk) ? "DAMAGED" : "ok");
+    printText(out, "  %zu files, %d damaged: disk %s\n", disk.files.size(), damagedFiles(disk),
+              isDamaged(disk) ? "DAMAGED" : "ok");
   }
   writeMeanings(out);
-  std::fprintf(out, "\n%s: %s\n\n", path.c_str(),
-               report.readFailed   ? "cannot be read"
-               : isDamaged(report) ? "DAMAGED"
-                                   : "ok");
+  printText(out, "\n%s: %s\n\n", path.c_str(),
+            report.readFailed   ? "cannot be read"
+            : isDamaged(report) ? "DAMAGED"
+                                : "ok");
 }
 
 void writeSummary(const ImageReport& report, Charset charset, std::FILE* out) {
   const std::string path = displayPath(report.path, charset);
   if (!report.opened) {
-    std::fprintf(out, "%s: cannot be opened\n", path.c_str());
+    printText(out, "%s: cannot be opened\n", path.c_str());
     return;
   }
-  if (report.readFailed) std::fprintf(out, "%s: cannot be read\n", path.c_str());
+  if (report.readFailed) printText(out, "%s: cannot be read\n", path.c_str());
   // The image's own findings (disks after the 64th, no disk at all...) on a line of their own.
   if (!report.findings.empty()) {
     bool damage = false;
@@ -502,11 +521,11 @@ void writeSummary(const ImageReport& report, Charset charset, std::FILE* out) {
       damage = damage || severityOf(finding.code) == Severity::Damage;
       codes += (codes.empty() ? "" : ",") + std::string(codeName(finding.code));
     }
-    std::fprintf(out, "%s: %s %s\n", path.c_str(), damage ? "DAMAGED" : "ok", codes.c_str());
+    printText(out, "%s: %s %s\n", path.c_str(), damage ? "DAMAGED" : "ok", codes.c_str());
   }
   for (const DiskReport& disk : report.disks) {
-    std::fprintf(out, "%s:%d %s %s files=%zu damaged=%d \"%s\"\n", path.c_str(), disk.index,
-                 isDamaged(disk) ? "DAMAGED" : "ok", fits(disk).c_str(), disk.files.size(),
-                 damagedFiles(disk), displayName(disk.name, charset).c_str());
+    printText(out, "%s:%d %s %s files=%zu damaged=%d \"%s\"\n", path.c_str(), disk.index,
+              isDamaged(disk) ? "DAMAGED" : "ok", fits(disk).c_str(), disk.files.size(),
+              damagedFiles(disk), displayName(disk.name, charset).c_str());
   }
 }

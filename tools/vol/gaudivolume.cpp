@@ -24,7 +24,7 @@ VolumeResult extractGaudiVolume(D88Image& image) {
   const bool recognised = run.readDisk(image);
   if (image.readFailed()) return VolumeResult::ReadFailed;
   if (!recognised) return VolumeResult::Continue;
-  std::printf(kRecognised, run.diskLetter());
+  printText(stdout, kRecognised, run.diskLetter());
 
   VolumeResult result = VolumeResult::Continue;
   GaudiRunFile listed;
@@ -32,11 +32,11 @@ VolumeResult extractGaudiVolume(D88Image& image) {
     const GaudiFile& file = listed.file;
     const DosDateTime when = decodeDosDateTime(file.entry);
     const std::time_t stamp = fileStamp(when);
-    std::printf(kListingLine, file.storedName, file.track, file.sector,
-                static_cast<unsigned>(file.size), when.year, when.month, when.day, when.hour,
-                when.minute, when.second);
+    printText(stdout, kListingLine, file.storedName, file.track, file.sector,
+              static_cast<unsigned>(file.size), when.year, when.month, when.day, when.hour,
+              when.minute, when.second);
     printAttributeLetters(file.entry.attr);
-    std::fputs("\n", stdout);
+    putText("\n", stdout);
 
     if (!listed.written) continue;
     // Bytes the disk does not deliver are written as zero bytes; nothing is made of bytes the
