@@ -70,7 +70,7 @@ TEST(ConvToolTest, VersionHelpAndUsageErrors) {
     std::string out;
     std::string err;
   } cases[] = {
-      {{"--version"}, 0, "d88conv 1.0.0\n", ""},
+      {{"--version"}, 0, "d88conv 1.1.0\n", ""},
       {{}, 1, "", "d88conv: no input and no output given\n" + usage + tryHelp},
       {{"in.d88"}, 1, "", "d88conv: no output given\n" + usage + tryHelp},
       {{"--fill", "256", "a.d88", "b.img"},

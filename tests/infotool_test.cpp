@@ -92,8 +92,8 @@ TEST(InfoToolTest, HelpAndVersion) {
       {{"-h"}, std::string(kUsageLine) + kHelpText},
       {{"--help", "no-such-image.d88"}, std::string(kUsageLine) + kHelpText},
       {{"--json", "-h"}, std::string(kUsageLine) + kHelpText},
-      {{"--version"}, "d88info 1.0.0\n"},
-      {{"-s", "--version", "no-such-image.d88"}, "d88info 1.0.0\n"},
+      {{"--version"}, "d88info 1.1.0\n"},
+      {{"-s", "--version", "no-such-image.d88"}, "d88info 1.1.0\n"},
   };
   ToolWorkspace ws;
   for (const auto& test : cases) {

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr char kVersion[] = "d88conv 1.0.0\n";
+constexpr char kVersion[] = "d88conv 1.1.0\n";
 constexpr char kUsage[] = "Usage: d88conv [OPTION]... INPUT... OUTPUT\n";
 constexpr char kHelp[] =
     "Converts floppy disks between D88 files (several disks each) and raw sector images\n"

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char kVersion[] = "d88info 1.0.0\n";
+constexpr char kVersion[] = "d88info 1.1.0\n";
 constexpr char kUsage[] = "Usage: d88info [OPTION]... IMAGE...\n";
 constexpr char kHelp[] =
     "Tells, before anything is extracted, what each D88 image holds: its disks, which of\n"
