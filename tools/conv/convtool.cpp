@@ -410,6 +410,8 @@ int convertDisk(Run& run, Output& output, DiskReport& report) {
     break;
   }
   if (!sink.flush() || !written) return failRun(run, "cannot write %s", output.path.c_str());
+  // A D88 input mapped in place could have been cut short while its bytes were written.
+  if (image.readFailed()) return failRun(run, "cannot read %s", run.inputs[report.input].path);
   return 0;
 }
 
