@@ -112,6 +112,15 @@ struct OutputFile;
 OutputFile* createFile(const char* path);
 // Writes `size` bytes; false when the stream reports an error afterwards.
 bool writeBytes(OutputFile* file, const std::uint8_t* data, std::size_t size);
+// A run of bytes to write, where they lie.
+struct BytePiece {
+  const std::uint8_t* bytes;
+  std::size_t length;
+};
+// Writes the `count` pieces in order, after what the file holds buffered, with as few calls into
+// the system as the host allows (one for up to 1024 pieces on POSIX hosts), so that bytes
+// scattered in memory reach the file without being gathered first. False as writeBytes.
+bool writePieces(OutputFile* file, const BytePiece* pieces, std::size_t count);
 // Closes the file; false when buffered data could not be written out or an earlier write failed.
 bool closeFile(OutputFile* file);
 // Creates `path`, writes `size` bytes in one write and closes it. False when any step failed;

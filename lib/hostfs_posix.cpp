@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -137,6 +138,48 @@ bool writeDescriptor(int descriptor, const std::uint8_t* data, std::size_t size)
     if (written <= 0) return false;
     data += written;
     size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool writeDescriptorPieces(int descriptor, const BytePiece* pieces, std::size_t count) {
+  constexpr std::size_t kMaxVectors = 1024; // the least IOV_MAX POSIX allows a system
+  iovec vectors[kMaxVectors];
+  std::size_t next = 0; // the first piece not yet in `vectors`
+  std::size_t held = 0;
+  while (next < count || held > 0) {
+    while (held < kMaxVectors && next < count) {
+      vectors[held].iov_base = const_cast<std::uint8_t*>(pieces[next].bytes);
+      vectors[held].iov_len = pieces[next].length;
+      ++held;
+      ++next;
+    }
+    const ssize_t written = ::writev(descriptor, vectors, static_cast<int>(held));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      // A write of nothing but empty pieces is done, not failed.
+      std::size_t wanted = 0;
+      for (std::size_t i = 0; i < held; ++i)
+        wanted += vectors[i].iov_len;
+      if (written == 0 && wanted == 0) {
+        held = 0;
+        continue;
+      }
+      return false;
+    }
+    // Drops what was written: whole vectors, then the front of a vector cut short.
+    std::size_t left = static_cast<std::size_t>(written);
+    std::size_t first = 0;
+    while (first < held && vectors[first].iov_len <= left) {
+      left -= vectors[first].iov_len;
+      ++first;
+    }
+    if (first < held) {
+      vectors[first].iov_base = static_cast<std::uint8_t*>(vectors[first].iov_base) + left;
+      vectors[first].iov_len -= left;
+    }
+    std::memmove(vectors, vectors + first, (held - first) * sizeof vectors[0]);
+    held -= first;
   }
   return true;
 }

@@ -307,6 +307,26 @@ bool writeDescriptor(int descriptor, const std::uint8_t* data, std::size_t size)
   return true;
 }
 
+bool writeDescriptorPieces(int descriptor, const BytePiece* pieces, std::size_t count) {
+  // Every write is a call into the system: short pieces are gathered first.
+  static std::uint8_t gathered[65536];
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const BytePiece& piece = pieces[i];
+    if (used + piece.length > sizeof gathered) {
+      if (!writeDescriptor(descriptor, gathered, used)) return false;
+      used = 0;
+    }
+    if (piece.length >= sizeof gathered) {
+      if (!writeDescriptor(descriptor, piece.bytes, piece.length)) return false;
+      continue;
+    }
+    std::memcpy(gathered + used, piece.bytes, piece.length);
+    used += piece.length;
+  }
+  return writeDescriptor(descriptor, gathered, used);
+}
+
 bool closeDescriptor(int descriptor) { return _close(descriptor) == 0; }
 
 bool pathExists(const char* path) {
