@@ -19,6 +19,7 @@ constexpr std::int32_t kOldTrackCount = 160;
 // A whole disk read at once: larger than any floppy disk, so each disk is read from the file
 // once however its tracks lie.
 constexpr std::int32_t kWindowSize = 4 << 20;
+constexpr std::int32_t kPeekSize = 4096;
 
 std::uint8_t window[kWindowSize];
 SectorRecordInfo records[D88Image::kMaxTrackRecords];
@@ -27,6 +28,8 @@ SectorRecordInfo records[D88Image::kMaxTrackRecords];
 
 bool readD88Disk(D88Image& image, std::int32_t index, Disk& disk, ReadProblem& problem) {
   image.useWindow(window, kWindowSize);
+  // Outside what is read ahead or mapped the reader only peeks (at a disk's header, say).
+  image.setReadAheadSize(kPeekSize);
   if (!image.selectDisk(index))
     return image.readFailed() ? fail(problem, "cannot read it")
                               : fail(problem, "there is no disk %d", index);
