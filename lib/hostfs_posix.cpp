@@ -41,7 +41,9 @@ void onBusError(int, siginfo_t* info, void*) {
   char* const base = mappedBase;
   const std::size_t length = mappedLength;
   char* const address = static_cast<char*>(info->si_addr);
+  // An anonymous mapping takes no file: -1 is the descriptor it is given.
   if (base != nullptr && address >= base && address < base + length &&
+      // cppcheck-suppress invalidFunctionArg
       ::mmap(base, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
           MAP_FAILED) {
     mappedLost = 1;

@@ -18,7 +18,7 @@ class ByteSink {
 public:
   // Writes to `file` (kept by the caller) through `buffer` of `capacity` bytes.
   ByteSink(OutputFile* file, std::uint8_t* buffer, std::size_t capacity)
-      : out(file), data(buffer), size(capacity), used(0), failed(false), pieceCount(0) {}
+      : out(file), data(buffer), size(capacity), used(0), failed(false), pieceCount(0), pieces() {}
   ByteSink(const ByteSink&) = delete;
   ByteSink& operator=(const ByteSink&) = delete;
 
