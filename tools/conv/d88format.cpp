@@ -16,8 +16,8 @@ namespace {
 constexpr std::uint8_t kWriteProtectOn = 0x10;
 constexpr std::int32_t kOldHeaderSize = 0x2A0; // a header of 160 track entries
 constexpr std::int32_t kOldTrackCount = 160;
-// A whole disk read at once: larger than any floppy disk, so each disk is read from the file
-// once however its tracks lie.
+// A whole disk read at once where it cannot be mapped: larger than any floppy disk, so each disk
+// is read from the file once however its tracks lie.
 constexpr std::int32_t kWindowSize = 4 << 20;
 constexpr std::int32_t kPeekSize = 4096;
 
