@@ -152,6 +152,14 @@ public:
   void setReadAheadSize(std::int32_t size) { imageFile.setFillSize(size); }
   // Reads the selected disk into that window (as much of it as the window holds), once.
   void readAheadDisk() { imageFile.readAhead(diskOffset, diskSize); }
+  // Maps the selected disk instead, for a reader that takes views of it (imageView); false where
+  // the host cannot map it, and reads go through the window then.
+  bool mapDisk() { return imageFile.mapAhead(diskOffset, diskSize); }
+  // The `length` bytes of the image file from `offset` on where the mapping holds them all, else
+  // null. The view lasts until the next mapDisk or open.
+  const std::uint8_t* imageView(std::int64_t offset, std::int64_t length) const {
+    return imageFile.mappedView(offset, length);
+  }
 
 private:
   // Seeks to the first record of `track` when it passes the track test; false otherwise.

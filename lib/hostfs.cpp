@@ -64,6 +64,12 @@ bool writeBytes(OutputFile* file, const std::uint8_t* data, std::size_t size) {
   return !file->failed;
 }
 
+bool writePieces(OutputFile* file, const BytePiece* pieces, std::size_t count) {
+  if (!flushOutput(*file)) return false;
+  if (count > 0 && !writeDescriptorPieces(file->descriptor, pieces, count)) file->failed = true;
+  return !file->failed;
+}
+
 bool closeFile(OutputFile* file) {
   const bool flushed = flushOutput(*file);
   const bool closed = closeDescriptor(file->descriptor);

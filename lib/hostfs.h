@@ -74,6 +74,25 @@ std::int64_t fileSizeOf(std::FILE* file);
 // Sets the stream's position to `position` bytes from the start; false when it cannot.
 bool seekFile(std::FILE* file, std::int64_t position);
 
+// A stretch of an open file mapped into memory for reading, so that its bytes are read where
+// the system keeps them rather than copied out (d88conv maps each disk of its input so). At most
+// one is mapped at a time. Should the file shrink while mapped, the part lost reads as zeros
+// rather than ending the program, and mappingLost tells of it from then on.
+struct MappedBytes {
+  const std::uint8_t* bytes; // the first byte asked for; null when nothing is mapped
+  std::int64_t length;
+  void* base; // the mapping as the host made it, from a page boundary
+  std::size_t baseLength;
+};
+// Maps `length` bytes of `file` from `offset` on, no more than the file holds now, unmapping
+// what `mapped` held. False, with nothing mapped, when the host cannot (or does not) map files,
+// the file holds nothing there, or the stretch would pass the file's measured size.
+bool mapFileBytes(std::FILE* file, std::int64_t offset, std::int64_t length, MappedBytes& mapped);
+void unmapFileBytes(MappedBytes& mapped);
+// True once the mapped file was found shorter than mapped: bytes read from it since are zeros.
+// Cleared by the next mapFileBytes.
+bool mappingLost();
+
 // Creates a folder by relative name; whether it was made (it may exist already) is not told.
 void makeFolder(const char* name);
 // Changes the current directory to `name`; false when it cannot be entered.
@@ -93,6 +112,15 @@ struct OutputFile;
 OutputFile* createFile(const char* path);
 // Writes `size` bytes; false when the stream reports an error afterwards.
 bool writeBytes(OutputFile* file, const std::uint8_t* data, std::size_t size);
+// A run of bytes to write, where they lie.
+struct BytePiece {
+  const std::uint8_t* bytes;
+  std::size_t length;
+};
+// Writes the `count` pieces in order, after what the file holds buffered, with as few calls into
+// the system as the host allows (one for up to 1024 pieces on POSIX hosts), so that bytes
+// scattered in memory reach the file without being gathered first. False as writeBytes.
+bool writePieces(OutputFile* file, const BytePiece* pieces, std::size_t count);
 // Closes the file; false when buffered data could not be written out or an earlier write failed.
 bool closeFile(OutputFile* file);
 // Creates `path`, writes `size` bytes in one write and closes it. False when any step failed;

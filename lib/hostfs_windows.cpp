@@ -294,6 +294,26 @@ bool writeDescriptor(int descriptor, const std::uint8_t* data, std::size_t size)
   return true;
 }
 
+bool writeDescriptorPieces(int descriptor, const BytePiece* pieces, std::size_t count) {
+  // Every write is a call into the system: short pieces are gathered first.
+  static std::uint8_t gathered[65536];
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const BytePiece& piece = pieces[i];
+    if (used + piece.length > sizeof gathered) {
+      if (!writeDescriptor(descriptor, gathered, used)) return false;
+      used = 0;
+    }
+    if (piece.length >= sizeof gathered) {
+      if (!writeDescriptor(descriptor, piece.bytes, piece.length)) return false;
+      continue;
+    }
+    std::memcpy(gathered + used, piece.bytes, piece.length);
+    used += piece.length;
+  }
+  return writeDescriptor(descriptor, gathered, used);
+}
+
 bool closeDescriptor(int descriptor) { return _close(descriptor) == 0; }
 
 bool pathExists(const char* path) {
@@ -314,3 +334,8 @@ void removeFile(const char* path) {
   const WideName wide(path);
   if (wide.valid) (void)DeleteFileW(wide.text);
 }
+
+// Files are read here, never mapped.
+bool mapFileBytes(std::FILE*, std::int64_t, std::int64_t, MappedBytes&) { return false; }
+void unmapFileBytes(MappedBytes& mapped) { mapped = MappedBytes{nullptr, 0, nullptr, 0}; }
+bool mappingLost() { return false; }

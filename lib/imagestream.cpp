@@ -6,7 +6,8 @@
 
 ImageStream::ImageStream()
     : file(nullptr), position(0), anchor(-1), windowStart(-1), windowLength(0), hostFailed(false),
-      window(ownWindow), windowSize(kOwnWindowSize), fillSize(kOwnWindowSize), ownWindow() {}
+      window(ownWindow), windowSize(kOwnWindowSize),
+      fillSize(kOwnWindowSize), mapped{nullptr, 0, nullptr, 0}, mappedStart(0), ownWindow() {}
 
 ImageStream::~ImageStream() { close(); }
 
@@ -22,6 +23,7 @@ bool ImageStream::open(const char* path) {
 }
 
 void ImageStream::close() {
+  unmapFileBytes(mapped);
   if (file != nullptr) std::fclose(file);
   file = nullptr;
   hostFailed = false;
@@ -49,7 +51,7 @@ bool ImageStream::fillWindow() {
   if (anchor >= 0 && anchor <= position && position < anchorStart + fillSize) {
     start = anchorStart;
   }
-  if (file == nullptr || hostFailed || position < 0) {
+  if (file == nullptr || failed() || position < 0) {
     windowStart = -1;
     windowLength = 0;
     return false;
@@ -61,6 +63,16 @@ bool ImageStream::fillWindow() {
 std::int32_t ImageStream::read(std::uint8_t* dest, std::int32_t length) {
   std::int32_t got = 0;
   while (got < length) {
+    const std::uint8_t* view = mappedView(position, 1);
+    if (view != nullptr) {
+      const std::int64_t available = mappedStart + mapped.length - position;
+      const std::int32_t chunk =
+          available < length - got ? static_cast<std::int32_t>(available) : length - got;
+      std::memcpy(dest + got, view, static_cast<std::size_t>(chunk));
+      got += chunk;
+      position += chunk;
+      continue;
+    }
     const bool inWindow =
         windowStart >= 0 && position >= windowStart && position < windowStart + windowLength;
     if (!inWindow && !fillWindow()) break; // the end of the file
@@ -75,7 +87,12 @@ std::int32_t ImageStream::read(std::uint8_t* dest, std::int32_t length) {
 }
 
 std::int32_t ImageStream::readAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length) {
-  if (file == nullptr || hostFailed || offset < 0 || length <= 0) return 0;
+  if (file == nullptr || failed() || offset < 0 || length <= 0) return 0;
+  const std::uint8_t* view = mappedView(offset, length);
+  if (view != nullptr) {
+    std::memcpy(dest, view, static_cast<std::size_t>(length));
+    return length;
+  }
   if (windowStart >= 0 && offset >= windowStart && offset + length <= windowStart + windowLength) {
     std::memcpy(dest, window + (offset - windowStart), static_cast<std::size_t>(length));
     return length;
@@ -102,11 +119,28 @@ void ImageStream::useWindow(std::uint8_t* buffer, std::int32_t bytes) {
 }
 
 void ImageStream::readAhead(std::int64_t start, std::int64_t length) {
-  if (file == nullptr || hostFailed || start < 0 || length <= 0) return;
+  if (file == nullptr || failed() || start < 0 || length <= 0) return;
   const std::int64_t wanted = length < windowSize ? length : windowSize;
   if (windowStart >= 0 && windowStart <= start && start + wanted <= windowStart + windowLength)
     return;
   (void)load(start, static_cast<std::int32_t>(wanted));
+}
+
+bool ImageStream::mapAhead(std::int64_t start, std::int64_t length) {
+  // A mapping found short before it is let go leaves the stream failed.
+  if (failed()) hostFailed = true;
+  unmapFileBytes(mapped);
+  if (file == nullptr || hostFailed) return false;
+  if (!mapFileBytes(file, start, length, mapped)) return false;
+  mappedStart = start;
+  return true;
+}
+
+const std::uint8_t* ImageStream::mappedView(std::int64_t offset, std::int64_t length) const {
+  if (mapped.bytes == nullptr || mappingLost() || offset < mappedStart || length < 0 ||
+      offset - mappedStart > mapped.length - length)
+    return nullptr;
+  return mapped.bytes + (offset - mappedStart);
 }
 
 bool ImageStream::load(std::int64_t start, std::int32_t length) {

@@ -10,11 +10,18 @@
 // The end of the file and a failure of the host are told apart: a read or seek of the file that
 // the system refuses (an I/O error of the medium, say) sets a lasting error state, and from then
 // on every read comes back empty, so that nothing is made of bytes that were never read.
+//
+// A stretch of the file may be mapped instead (mapAhead): reads there copy from the mapping and
+// views of it can be handed out, with no copy at all. The mapping covers no more than the file
+// held when it was made. Should the file shrink while mapped, the bytes lost read as zeros and
+// the stream counts as failed, as for any read the system refuses.
 #ifndef D88_IMAGESTREAM_H
 #define D88_IMAGESTREAM_H
 
 #include <cstdint>
 #include <cstdio>
+
+#include "hostfs.h"
 
 class ImageStream {
 public:
@@ -30,7 +37,7 @@ public:
   void close();
   bool isOpen() const { return file != nullptr; }
   // True once a read or seek of the open file has failed; cleared when the file is closed.
-  bool failed() const { return hostFailed; }
+  bool failed() const { return hostFailed || (mapped.bytes != nullptr && mappingLost()); }
 
   // Moves to `offset` bytes from the start of the file; the next read starts there. False for
   // a negative position, which no read can start at.
@@ -60,6 +67,13 @@ public:
   // that reads there need no call to the system. What the window already holds of them is kept
   // rather than read again.
   void readAhead(std::int64_t start, std::int64_t length);
+  // Maps the file from `start` on, as much of `length` bytes as it holds, in place of the stretch
+  // mapped before; reads there are served from the mapping. False, with nothing mapped, where the
+  // host cannot map it: reads then go through the window as before.
+  bool mapAhead(std::int64_t start, std::int64_t length);
+  // The `length` bytes from `offset` on where the mapping holds them all, else null. The view
+  // lasts until the next mapAhead or close.
+  const std::uint8_t* mappedView(std::int64_t offset, std::int64_t length) const;
 
 private:
   // Loads the window that holds the position; false when the position lies at or past the end
@@ -79,6 +93,8 @@ private:
   std::uint8_t* window;
   std::int32_t windowSize;
   std::int32_t fillSize;
+  MappedBytes mapped;
+  std::int64_t mappedStart; // file offset of mapped.bytes[0]
   std::uint8_t ownWindow[kOwnWindowSize];
 };
 

@@ -103,6 +103,51 @@ TEST(ImageStreamTest, AfterAFailureEveryReadComesBackEmpty) {
   EXPECT_EQ(readBytes(stream, 100000, 16), slice(file, 100000, 16));
 }
 
+TEST(ImageStreamTest, AMappedStretchReadsAsTheFileAndEndsWhereTheFileDid) {
+  TempDir dir;
+  const std::string path = dir / "image";
+  const Bytes file = noise(200000, 3);
+  ASSERT_TRUE(writeBytesToFile(path, file));
+  ImageStream stream;
+  ASSERT_TRUE(stream.open(path.c_str()));
+  EXPECT_FALSE(stream.mapAhead(200000, 16));  // nothing of the file there
+  ASSERT_TRUE(stream.mapAhead(5000, 100000)); // from inside a page
+  const std::uint8_t* view = stream.mappedView(5000, 100000);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(Bytes(view, view + 100000), slice(file, 5000, 100000));
+  EXPECT_EQ(stream.mappedView(4999, 1), nullptr);
+  EXPECT_EQ(stream.mappedView(5000, 100001), nullptr);
+  // Reads across either end of the mapping go on through the window.
+  EXPECT_EQ(readBytes(stream, 4000, 2000), slice(file, 4000, 2000));
+  EXPECT_EQ(readBytes(stream, 104000, 2000), slice(file, 104000, 2000));
+  std::uint8_t at[16] = {};
+  EXPECT_EQ(stream.readAt(90000, at, 16), 16);
+  EXPECT_EQ(Bytes(at, at + 16), slice(file, 90000, 16));
+
+  // No more is mapped than the file holds.
+  ASSERT_TRUE(stream.mapAhead(150000, 100000));
+  EXPECT_NE(stream.mappedView(150000, 50000), nullptr);
+  EXPECT_EQ(stream.mappedView(150000, 50001), nullptr);
+  EXPECT_EQ(stream.mappedView(5000, 16), nullptr); // the stretch before is let go
+  EXPECT_FALSE(stream.failed());
+
+  // A file cut short while mapped: its lost bytes cannot end the program, and the stream fails.
+  ASSERT_TRUE(stream.mapAhead(0, 200000));
+  ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
+  const std::uint8_t* lost = stream.mappedView(100000, 16);
+  ASSERT_NE(lost, nullptr);
+  volatile std::uint8_t byte = lost[0]; // a bus error, answered by the host layer
+  (void)byte;
+  EXPECT_TRUE(stream.failed());
+  EXPECT_EQ(stream.mappedView(0, 16), nullptr);
+  EXPECT_EQ(readBytes(stream, 0, 16), Bytes());
+  EXPECT_FALSE(stream.mapAhead(0, 1000)); // the failure lasts until the file is closed
+  EXPECT_TRUE(stream.failed());
+  ASSERT_TRUE(stream.open(path.c_str()));
+  EXPECT_FALSE(stream.failed());
+  EXPECT_EQ(readBytes(stream, 0, 16), slice(file, 0, 16));
+}
+
 TEST(ImageStreamTest, TheReaderTellsTheFailureOfItsStream) {
   TempDir dir;
   const std::string path = dir / "image.d88";

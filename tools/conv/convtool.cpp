@@ -60,8 +60,9 @@ constexpr std::size_t kLossTextSize = 160;
 constexpr std::size_t kOutputBufferSize = 2u << 20;
 
 std::uint8_t inputBytes[kMaxInputBytes];
-// A disk's output is gathered here and written in one go: some 1.3 MB for the largest common
-// disk, a few large writes where a writer's record-sized pieces would each be one.
+// The bytes a writer makes for a disk (headers, filler) are gathered here and written in one go
+// with the sector data, which are written from where they lie: some 1.3 MB at most for the
+// largest common disk, a few large writes where a writer's record-sized pieces would each be one.
 std::uint8_t outputBuffer[kOutputBufferSize];
 Disk disk;
 RawPlan plan;
@@ -410,6 +411,8 @@ int convertDisk(Run& run, Output& output, DiskReport& report) {
     break;
   }
   if (!sink.flush() || !written) return failRun(run, "cannot write %s", output.path.c_str());
+  // A D88 input mapped in place could have been cut short while its bytes were written.
+  if (image.readFailed()) return failRun(run, "cannot read %s", run.inputs[report.input].path);
   return 0;
 }
 

@@ -8,15 +8,18 @@
 
 static_assert(Disk::kMaxRecordsPerTrack == D88Image::kMaxTrackRecords,
               "a disk holds every record the reader walks");
+static_assert(DiskSector::kRecordHeaderSize == D88Image::kSectorHeaderSize,
+              "a record read in place has a D88 record's header");
 
 namespace {
 
 constexpr std::uint8_t kWriteProtectOn = 0x10;
 constexpr std::int32_t kOldHeaderSize = 0x2A0; // a header of 160 track entries
 constexpr std::int32_t kOldTrackCount = 160;
-// A whole disk read at once: larger than any floppy disk, so each disk is read from the file
-// once however its tracks lie.
+// A whole disk read at once where it cannot be mapped: larger than any floppy disk, so each disk
+// is read from the file once however its tracks lie.
 constexpr std::int32_t kWindowSize = 4 << 20;
+constexpr std::int32_t kPeekSize = 4096;
 
 std::uint8_t window[kWindowSize];
 SectorRecordInfo records[D88Image::kMaxTrackRecords];
@@ -25,10 +28,13 @@ SectorRecordInfo records[D88Image::kMaxTrackRecords];
 
 bool readD88Disk(D88Image& image, std::int32_t index, Disk& disk, ReadProblem& problem) {
   image.useWindow(window, kWindowSize);
+  // Outside what is read ahead or mapped the reader only peeks (at a disk's header, say).
+  image.setReadAheadSize(kPeekSize);
   if (!image.selectDisk(index))
     return image.readFailed() ? fail(problem, "cannot read it")
                               : fail(problem, "there is no disk %d", index);
-  image.readAheadDisk();
+  // A mapped disk is read in place: its records' data are not copied until they are written.
+  if (!image.mapDisk()) image.readAheadDisk();
   clearDisk(disk);
   setDiskName(disk, image.diskName());
   disk.media = static_cast<std::uint8_t>(image.mediaType());
@@ -43,15 +49,22 @@ bool readD88Disk(D88Image& image, std::int32_t index, Disk& disk, ReadProblem& p
     (void)beginTrack(disk, t); // a fresh disk: every index is free
     for (std::int32_t k = 0; k < count; ++k) {
       const SectorRecordInfo& record = records[k];
+      const std::uint8_t* inPlace =
+          image.imageView(record.offset, D88Image::kSectorHeaderSize + record.dataLength);
       DiskSector* sector =
-          addSector(disk, record.c, record.h, record.r, record.n, nullptr, record.dataLength);
+          inPlace != nullptr
+              ? addRecordSector(disk, record.c, record.h, record.r, record.n, inPlace,
+                                record.dataLength)
+              : addSector(disk, record.c, record.h, record.r, record.n, nullptr, record.dataLength);
       if (sector == nullptr) return fail(problem, "disk %d is too large to convert", index);
-      // Data cut off by the end of the file is kept as far as it goes.
-      const std::int32_t got =
-          image.readImageBytes(record.offset + D88Image::kSectorHeaderSize,
-                               disk.data + sector->dataOffset, record.dataLength);
-      disk.dataSize -= sector->dataLength - static_cast<std::uint32_t>(got);
-      sector->dataLength = static_cast<std::uint16_t>(got);
+      if (inPlace == nullptr) {
+        // Data cut off by the end of the file is kept as far as it goes.
+        const std::int32_t got =
+            image.readImageBytes(record.offset + D88Image::kSectorHeaderSize,
+                                 disk.data + sector->dataOffset, record.dataLength);
+        disk.dataSize -= sector->dataLength - static_cast<std::uint32_t>(got);
+        sector->dataLength = static_cast<std::uint16_t>(got);
+      }
       sector->density = record.density;
       sector->deleted = record.deleted;
       sector->status = record.status;
@@ -90,8 +103,13 @@ bool writeD88Disk(ByteSink& out, const Disk& disk) {
       record[D88Image::kRecordDeleted] = sector.deleted;
       record[D88Image::kRecordStatus] = sector.status;
       putLe16(record + D88Image::kRecordDataLength, sector.dataLength);
-      if (!out.put(record, sizeof record) ||
-          !out.putLasting(disk.data + sector.dataOffset, sector.dataLength))
+      // A record read in place whose header is the one written goes out as it lies: the
+      // records of a disk laid out as it is written join into one run, written in one piece.
+      const bool asStored =
+          sector.record != nullptr && std::memcmp(sector.record, record, sizeof record) == 0;
+      if (asStored ? !out.putLasting(sector.record, sizeof record + sector.dataLength)
+                   : !out.put(record, sizeof record) ||
+                         !out.putLasting(sectorData(disk, sector), sector.dataLength))
         return false;
     }
   }

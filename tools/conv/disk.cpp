@@ -61,11 +61,26 @@ DiskSector* addSector(Disk& disk, std::uint8_t c, std::uint8_t h, std::uint8_t r
     return nullptr;
   if (disk.openTrack < 0) return nullptr;
   DiskSector& sector = disk.sectors[disk.sectorCount++];
-  sector = DiskSector{c, h, r, n, 0, 0, 0, static_cast<std::uint16_t>(length), disk.dataSize};
+  sector =
+      DiskSector{c, h, r, n, 0, 0, 0, static_cast<std::uint16_t>(length), disk.dataSize, nullptr};
   if (data != nullptr) std::memcpy(disk.data + disk.dataSize, data, length);
   disk.dataSize += length;
   ++disk.tracks[disk.openTrack].count;
   return &sector;
+}
+
+DiskSector* addRecordSector(Disk& disk, std::uint8_t c, std::uint8_t h, std::uint8_t r,
+                            std::uint8_t n, const std::uint8_t* record, std::uint32_t length) {
+  // Room in Disk::data is still counted, so that a disk is refused by the same bound however it
+  // was read.
+  DiskSector* sector = addSector(disk, c, h, r, n, nullptr, length);
+  if (sector != nullptr) sector->record = record;
+  return sector;
+}
+
+const std::uint8_t* sectorData(const Disk& disk, const DiskSector& sector) {
+  return sector.record != nullptr ? sector.record + DiskSector::kRecordHeaderSize
+                                  : disk.data + sector.dataOffset;
 }
 
 std::int32_t trackCylinder(const Disk& disk, std::int32_t track) {

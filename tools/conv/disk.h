@@ -33,6 +33,7 @@ constexpr std::uint8_t kStatusNoAddressMark = 0xE0;
 constexpr std::uint8_t kStatusNoDataMark = 0xF0;
 
 struct DiskSector {
+  static constexpr std::int32_t kRecordHeaderSize = 16; // of a D88 record
   std::uint8_t c;
   std::uint8_t h;
   std::uint8_t r;
@@ -42,6 +43,9 @@ struct DiskSector {
   std::uint8_t status;  // disk BIOS result, 0 for a good read
   std::uint16_t dataLength;
   std::uint32_t dataOffset; // into Disk::data
+  // The sector's whole D88 record where it lies in the input (16 bytes of header, then the
+  // data), read in place; null when the data are in Disk::data.
+  const std::uint8_t* record;
 };
 
 struct DiskTrack {
@@ -92,6 +96,13 @@ bool beginTrack(Disk& disk, std::int32_t track);
 // Null when the disk's bounds are full.
 DiskSector* addSector(Disk& disk, std::uint8_t c, std::uint8_t h, std::uint8_t r, std::uint8_t n,
                       const std::uint8_t* data, std::uint32_t length);
+
+// Adds a sector as addSector does, its data left where they lie: in the D88 record at `record`
+// (header, then `length` bytes of data), which must stay unchanged until the disk is written.
+DiskSector* addRecordSector(Disk& disk, std::uint8_t c, std::uint8_t h, std::uint8_t r,
+                            std::uint8_t n, const std::uint8_t* record, std::uint32_t length);
+// The sector's data, wherever they lie.
+const std::uint8_t* sectorData(const Disk& disk, const DiskSector& sector);
 
 // Cylinder and head of track index `track` on this disk's media.
 std::int32_t trackCylinder(const Disk& disk, std::int32_t track);

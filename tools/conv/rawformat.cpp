@@ -102,7 +102,7 @@ bool writeRawSectors(ByteSink& out, const Disk& disk, const RawPlan& plan, std::
     if (plan.source[p] >= 0) {
       const DiskSector& sector = disk.sectors[plan.source[p]];
       done = sector.dataLength < sectorSize ? sector.dataLength : sectorSize;
-      if (!out.putLasting(disk.data + sector.dataOffset, done)) return false;
+      if (!out.putLasting(sectorData(disk, sector), done)) return false;
     }
     if (done < sectorSize && !out.fill(fill, sectorSize - done)) return false;
   }
