@@ -334,8 +334,3 @@ void removeFile(const char* path) {
   const WideName wide(path);
   if (wide.valid) (void)DeleteFileW(wide.text);
 }
-
-// Files are read here, never mapped.
-bool mapFileBytes(std::FILE*, std::int64_t, std::int64_t, MappedBytes&) { return false; }
-void unmapFileBytes(MappedBytes& mapped) { mapped = MappedBytes{nullptr, 0, nullptr, 0}; }
-bool mappingLost() { return false; }

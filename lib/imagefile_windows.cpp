@@ -18,3 +18,8 @@ bool seekFile(std::FILE* file, std::int64_t position) {
   if (position < 0) return false;
   return _fseeki64(file, position, SEEK_SET) == 0;
 }
+
+// Files are read here, never mapped.
+bool mapFileBytes(std::FILE*, std::int64_t, std::int64_t, MappedBytes&) { return false; }
+void unmapFileBytes(MappedBytes& mapped) { mapped = MappedBytes{nullptr, 0, nullptr, 0}; }
+bool mappingLost() { return false; }
