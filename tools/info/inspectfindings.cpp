@@ -69,18 +69,24 @@ void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport
 }
 
 void noteRun(const D88Image& image, const SectorRead* sectors, std::int32_t count,
-             std::int64_t fileOffset, Fill fill, FileReport& file, DiskReport& disk) {
+             std::int64_t fileOffset, std::int64_t fileSize, bool shortBytesStand, Fill fill,
+             FileReport& file, DiskReport& disk) {
   std::int64_t offset = fileOffset;
   for (std::int32_t k = 0; k < count; ++k) {
     const SectorRead& read = sectors[k];
     if (read.got < read.asked) {
-      Finding finding;
-      finding.code = Code::FileMissing;
-      finding.track = read.track;
-      finding.sector = read.r;
-      finding.value = offset;
-      finding.value2 = static_cast<std::int64_t>(fill);
-      addOnce(file.findings, finding);
+      const std::int32_t kept = shortBytesStand && read.got > 0 ? read.got : 0;
+      if (kept > 0) noteSectorFlags(read, file);
+      const std::int64_t unread = offset + kept;
+      if (unread < fileSize) {
+        Finding finding;
+        finding.code = Code::FileMissing;
+        finding.track = read.track;
+        finding.sector = read.r;
+        finding.value = unread;
+        finding.value2 = static_cast<std::int64_t>(fill);
+        addOnce(file.findings, finding);
+      }
       noteMissingSector(image, read, disk);
       return;
     }

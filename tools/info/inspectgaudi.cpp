@@ -37,7 +37,9 @@ void inspectGaudi(D88Image& image, DiskReport& disk) {
     } else {
       if (listed.refused) report.findings.push_back(makeFinding(Code::NameRefused));
       (void)run.readFile(image, listed, &log);
-      noteRun(image, log.sectors, listedSectors(log), 0, Fill::Zeros, report, disk);
+      // d88vol zeroes all it did not read whole, a short record's bytes too.
+      noteRun(image, log.sectors, listedSectors(log), 0, file.size, false, Fill::Zeros, report,
+              disk);
     }
     disk.files.push_back(std::move(report));
   }

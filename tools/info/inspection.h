@@ -47,10 +47,13 @@ void markReplaced(ImageReport& report);
 
 // Findings on a run of sectors that bring `file` bytes from `fileOffset` on: a status byte or a
 // deleted-data mark on a sector read, and the sector that stopped the run (sector-missing on the
-// file, with `fill` telling what stands in its place, and on the disk).
+// disk, and on the file when the bytes it did not deliver hold some of the file's first
+// `fileSize` bytes, with `fill` telling what stands in their place). With `shortBytesStand` (a
+// tool that leaves in its buffer the bytes a short record copied) those bytes count as read.
 // `sectors` are the first `count` sectors of a run's log that bring the file bytes.
 void noteRun(const D88Image& image, const SectorRead* sectors, std::int32_t count,
-             std::int64_t fileOffset, Fill fill, FileReport& file, DiskReport& disk);
+             std::int64_t fileOffset, std::int64_t fileSize, bool shortBytesStand, Fill fill,
+             FileReport& file, DiskReport& disk);
 // The sectors of a run's log that it lists: all it asked for, up to RunLog::kMaxSectors.
 inline std::int32_t listedSectors(const RunLog& log) {
   return log.count < RunLog::kMaxSectors ? log.count : RunLog::kMaxSectors;
