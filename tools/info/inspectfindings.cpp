@@ -55,15 +55,15 @@ void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport
   finding.code = Code::SectorMissing;
   finding.track = read.track;
   finding.sector = read.r;
-  // value: 0 the track is absent, 1 no record has the ID, 2 the record is shorter than asked;
-  // value2: the bytes the record gave.
   if (read.found) {
-    finding.value = 2;
+    finding.value = static_cast<std::int64_t>(MissingReason::Short);
     finding.record = read.record.position;
     finding.value2 = read.got;
   } else {
     const std::int32_t entry = image.trackEntry(read.track);
-    finding.value = entry == 0 || entry > image.selectedDiskSize() ? 0 : 1;
+    finding.value = static_cast<std::int64_t>(entry == 0 || entry > image.selectedDiskSize()
+                                                  ? MissingReason::TrackAbsent
+                                                  : MissingReason::NoSuchId);
   }
   disk.findings.push_back(finding);
 }

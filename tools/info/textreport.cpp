@@ -54,119 +54,6 @@ void where(const Finding& finding, char* out) {
     std::snprintf(out + used, static_cast<std::size_t>(64 - used), " (record %d)", finding.record);
 }
 
-// What the finding's numbers say, in words, into `text` (160 bytes).
-void details(const Finding& finding, char* text) {
-  const long long value = finding.value;
-  const long long value2 = finding.value2;
-  text[0] = '\0';
-  switch (finding.code) {
-  case Code::DisksBeyondLimit:
-    std::snprintf(text, 160, "%lld%s disks after the 64th", value,
-                  value2 != 0 ? " and more, repeating without end," : "");
-    break;
-  case Code::DiskSizeZero:
-    std::snprintf(text, 160, "the next %lld disks are this one again", value);
-    break;
-  case Code::DiskPastEnd:
-    std::snprintf(text, 160, "%lld bytes past the end of the file", value);
-    break;
-  case Code::TrailingBytes:
-    std::snprintf(text, 160, "%lld bytes", value);
-    break;
-  case Code::OffsetTooLarge:
-    std::snprintf(text, 160, "offset %lld", value);
-    break;
-  case Code::TrackBeyondDisk:
-    std::snprintf(text, 160, "entry %lld", value);
-    break;
-  case Code::CountMismatch:
-    std::snprintf(text, 160, "the first record states %lld, the walk found %lld", value, value2);
-    break;
-  case Code::LengthMismatch:
-    std::snprintf(text, 160, "%lld bytes of data, %lld nominal", value, value2);
-    break;
-  case Code::IdTrackMismatch:
-    std::snprintf(text, 160, "C %lld H %lld", value, value2);
-    break;
-  case Code::BadStatus:
-  case Code::FileBadStatus:
-    std::snprintf(text, 160, "status 0x%02llX", value);
-    break;
-  case Code::DeletedData:
-  case Code::FileDeletedData:
-    std::snprintf(text, 160, "mark 0x%02llX", value);
-    break;
-  case Code::TrackTooLong:
-    std::snprintf(text, 160, "%lld records", value);
-    break;
-  case Code::SectorMissing:
-    std::snprintf(text, 160, "%s",
-                  value == 0   ? "the track is absent"
-                  : value == 1 ? "no record has its ID"
-                               : "its record is shorter than asked");
-    break;
-  case Code::DirectoryShort:
-  case Code::TableShort:
-    std::snprintf(text, 160, "%lld bytes delivered", value);
-    break;
-  case Code::Replaced:
-  case Code::ReplacedWithD:
-    std::snprintf(text, 160, "by entry %lld of disk %lld", value2, value);
-    break;
-  case Code::FileMissing:
-    std::snprintf(text, 160, "from byte %lld: %s", value,
-                  value2 == static_cast<long long>(Fill::Zeros) ? "written as zero bytes"
-                  : value2 == static_cast<long long>(Fill::EarlierBytes)
-                      ? "written with the bytes an earlier disk or file left"
-                      : "written as zero bytes (nothing was there yet)");
-    break;
-  case Code::ChainLinkOutOfRange:
-    std::snprintf(text, 160, "link 0x%03llX", value);
-    break;
-  case Code::ChainLoop:
-  case Code::StartOutOfRange:
-  case Code::ChainThroughFree:
-  case Code::ClusterReserved:
-  case Code::ClusterBeyondDisk:
-    std::snprintf(text, 160, "cluster %lld", value);
-    break;
-  case Code::ChainShort:
-    std::snprintf(text, 160, "%lld clusters, %lld needed", value, value2);
-    break;
-  case Code::ChainLong:
-    std::snprintf(text, 160, "%lld bytes written for a size of %lld", value, value2);
-    break;
-  case Code::ClusterShared:
-    std::snprintf(text, 160, "cluster %lld, with entry %lld", value, value2);
-    break;
-  case Code::TableStale:
-    std::snprintf(text, 160, "entry %lld", value);
-    break;
-  case Code::BlockBeyondTracks:
-    std::snprintf(text, 160, "block %lld on track %lld", value, value2);
-    break;
-  case Code::BlockInDirectory:
-    std::snprintf(text, 160, "block %lld", value);
-    break;
-  case Code::BlockShared:
-    std::snprintf(text, 160, "block %lld, with entry %lld", value, value2);
-    break;
-  case Code::RunEnded:
-    std::snprintf(text, 160, "at entry %lld of disk %lld", value2, value);
-    break;
-  case Code::RecordPastDisk:
-  case Code::DuplicateId:
-  case Code::RecordCut:
-  case Code::NotExtracted:
-  case Code::NoDisk:
-  case Code::NameRefused:
-  case Code::EntryStale:
-    break;
-  }
-}
-
-constexpr int kCodeCount = static_cast<int>(Code::NoDisk) + 1;
-
 // The codes an image's report has used so far: their meanings follow the report, once each.
 bool codeUsed[kCodeCount];
 
@@ -217,7 +104,7 @@ void writeFinding(const Finding& finding, const char* indent, Text& text) {
   char place[64];
   where(finding, place);
   char said[160];
-  details(finding, said);
+  findingDetails(finding, said, static_cast<int>(sizeof said));
   text << indent << severityWord(finding.code) << ' ' << codeName(finding.code) << place;
   if (finding.count > 1) {
     text << " (";
