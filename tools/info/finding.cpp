@@ -1,6 +1,7 @@
 #include "finding.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -292,6 +293,13 @@ constexpr CodeInfo kCodes[] = {
      {"byDisk", ValueForm::Number},
      {"byEntry", ValueForm::Number},
      "at entry %2 of disk %1"},
+    {Code::DateOutOfRange,
+     "date-out-of-range",
+     Severity::Note,
+     "a stored date or time out of range: the tool carries it over into a valid one",
+     {"stamped", ValueForm::Stamp},
+     {nullptr, ValueForm::None},
+     "stamped %1"},
     {Code::NoDisk,
      "no-disk",
      Severity::Damage,
@@ -369,6 +377,11 @@ int valueText(ValueForm form, std::int64_t value, char* text, int used, int size
   case ValueForm::Endless:
     return std::snprintf(text + used, room, "%s",
                          value != 0 ? " and more, repeating without end," : "");
+  case ValueForm::Stamp: {
+    char when[kStampTextSize];
+    stampText(value, when);
+    return std::snprintf(text + used, room, "%s", when);
+  }
   }
   return 0;
 }
@@ -393,4 +406,15 @@ void findingDetails(const Finding& finding, char* text, int size) {
     }
     used = wrote < size - used ? used + wrote : size - 1;
   }
+}
+
+void stampText(std::int64_t stamp, char (&text)[kStampTextSize]) {
+  const auto instant = static_cast<std::time_t>(stamp);
+  const std::tm* local = std::localtime(&instant);
+  if (local == nullptr) {
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(stamp));
+    return;
+  }
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", local->tm_year + 1900,
+                local->tm_mon + 1, local->tm_mday, local->tm_hour, local->tm_min, local->tm_sec);
 }

@@ -56,7 +56,8 @@ enum class Code : std::uint8_t {
   BlockInDirectory,    // value: the block (0 or 1)
   BlockShared,         // value: the block; value2: entry of the other file
   RunEnded, // value: disk, value2: entry of the file whose name ended d88fat's run before this one
-  NoDisk,   // the file holds no whole disk header
+  DateOutOfRange, // value: the instant the tool stamps for a stored date out of range
+  NoDisk,         // the file holds no whole disk header
 };
 
 // What stands in a file's bytes that were not read (FileMissing's value2).
@@ -85,6 +86,7 @@ enum class ValueForm : std::uint8_t {
   FillWord, // a Fill: words in the text, its name ("zeros"...) in the JSON
   Reason,   // a MissingReason: words in the text, its name ("short"...) in the JSON
   Endless,  // 0 or 1: a clause in the text, a JSON boolean
+  Stamp,    // a time_t: local date and time "YYYY/MM/DD hh:mm:ss" in the text and the JSON
 };
 
 struct ValueInfo {
@@ -135,6 +137,10 @@ constexpr int kCodeCount = static_cast<int>(Code::NoDisk) + 1;
 const char* fillName(Fill fill);
 // "track-absent", "no-such-id", "short".
 const char* missingReasonName(MissingReason reason);
+// A time_t as the local date and time "YYYY/MM/DD hh:mm:ss" (its number when the host cannot
+// convert it).
+constexpr int kStampTextSize = 48;
+void stampText(std::int64_t stamp, char (&text)[kStampTextSize]);
 // The finding's details as its code's text format writes them, into `text` (`size` bytes).
 void findingDetails(const Finding& finding, char* text, int size);
 

@@ -178,6 +178,7 @@ void inspectFat(D88Image& image, DiskReport& disk) {
     report.when = decodeDosDateTime(entry);
     report.attr = entry.attr;
     report.extracted = listed.written;
+    noteDate(report);
     if (listed.stale) report.findings.push_back(makeFinding(Code::EntryStale));
     if (!listed.written) {
       report.findings.push_back(makeFinding(Code::NotExtracted));

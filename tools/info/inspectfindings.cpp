@@ -1,6 +1,8 @@
 // Findings on the sectors a volume reads, shared by the volumes' inspections.
 #include "inspection.h"
 
+#include <ctime>
+
 #include "hostfs.h"
 
 namespace {
@@ -101,4 +103,24 @@ void noteDirectoryRead(const D88Image& image, const RunLog& log, std::int32_t de
   disk.findings.push_back(
       makeFinding(Code::DirectoryShort, delivered, static_cast<std::int64_t>(fill)));
   noteMissingSector(image, log.sectors[log.count - 1], disk);
+}
+
+void noteDate(FileReport& file) {
+  if (!file.dated || !file.extracted) return;
+  // Date and time words of 0 (1980/00/00 00:00:00), which many disks hold for "no date", say
+  // plainly enough that the date is no real one: noted on every such file, they would bury the
+  // rest.
+  const DosDateTime& when = file.when;
+  if (when.year == 1980 && when.month == 0 && when.day == 0 && when.hour == 0 && when.minute == 0 &&
+      when.second == 0)
+    return;
+  const std::time_t stamp = fileStamp(file.when);
+  if (stamp == static_cast<std::time_t>(-1)) return;
+  const std::tm* local = std::localtime(&stamp);
+  if (local == nullptr) return;
+  if (local->tm_year + 1900 == when.year && local->tm_mon + 1 == when.month &&
+      local->tm_mday == when.day && local->tm_hour == when.hour && local->tm_min == when.minute &&
+      local->tm_sec == when.second)
+    return;
+  file.findings.push_back(makeFinding(Code::DateOutOfRange, static_cast<std::int64_t>(stamp)));
 }

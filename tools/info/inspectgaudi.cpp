@@ -32,6 +32,7 @@ void inspectGaudi(D88Image& image, DiskReport& disk) {
     report.track = file.track;
     report.sector = file.sector;
     report.extracted = listed.written;
+    noteDate(report);
     if (!listed.written) {
       report.findings.push_back(makeFinding(Code::NotExtracted));
     } else {

@@ -67,6 +67,9 @@ void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport
 // stopped the read.
 void noteDirectoryRead(const D88Image& image, const RunLog& log, std::int32_t delivered,
                        std::int32_t size, Fill fill, DiskReport& disk);
+// The date-out-of-range note on a file the tool writes and stamps, when its stored date and time
+// are not the instant the stamp carries them over to.
+void noteDate(FileReport& file);
 // Adds `finding` to `findings` unless one of its code already stands there (for findings that
 // are said once per file).
 void addOnce(std::vector<Finding>& findings, const Finding& finding);

@@ -27,6 +27,11 @@ Json valueJson(ValueForm form, std::int64_t value) {
     return missingReasonName(static_cast<MissingReason>(value));
   case ValueForm::Endless:
     return value != 0;
+  case ValueForm::Stamp: {
+    char when[kStampTextSize];
+    stampText(value, when);
+    return when;
+  }
   case ValueForm::None:
   case ValueForm::Number:
   case ValueForm::Hex2:
@@ -172,6 +177,12 @@ void appendFinding(std::string& out, const Finding& finding) {
     case ValueForm::Endless:
       out += number != 0 ? "true" : "false";
       break;
+    case ValueForm::Stamp: {
+      char when[kStampTextSize];
+      stampText(number, when);
+      appendString(out, when);
+      break;
+    }
     case ValueForm::None:
     case ValueForm::Number:
     case ValueForm::Hex2:

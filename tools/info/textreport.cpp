@@ -137,6 +137,23 @@ void writeMeanings(std::FILE* out) {
   }
 }
 
+// The numbers in the order given, each rising run of consecutive numbers as "first-last":
+// "10-33,40,36-38" for a chain that runs on 10 to 33, then 40, then 36 to 38 (a run breaks
+// where the chain goes elsewhere, so the order stays the chain's).
+template <typename Number> std::string numberRuns(const std::vector<Number>& numbers) {
+  std::string out;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
+      ++j;
+    if (i > 0) out += ',';
+    out += std::to_string(numbers[i]);
+    if (j > i) out += "-" + std::to_string(numbers[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
 std::string placement(const FileReport& file) {
   char text[64];
   std::string out;
@@ -146,24 +163,9 @@ std::string placement(const FileReport& file) {
     return text;
   case VolumeKind::Fat:
     if (file.clusters.empty()) return "no clusters";
-    out = "clusters ";
-    for (std::size_t i = 0; i < file.clusters.size();) {
-      std::size_t j = i;
-      while (j + 1 < file.clusters.size() && file.clusters[j + 1] == file.clusters[j] + 1)
-        ++j;
-      if (i > 0) out += ',';
-      out += std::to_string(file.clusters[i]);
-      if (j > i) out += "-" + std::to_string(file.clusters[j]);
-      i = j + 1;
-    }
-    return out;
+    return "clusters " + numberRuns(file.clusters);
   case VolumeKind::Block:
-    out = "blocks ";
-    for (std::size_t i = 0; i < file.blocks.size(); ++i) {
-      if (i > 0) out += ',';
-      out += std::to_string(file.blocks[i]);
-    }
-    return out;
+    return "blocks " + numberRuns(file.blocks);
   case VolumeKind::FatBoot:
     break;
   }
@@ -411,8 +413,18 @@ void writeSummary(const ImageReport& report, Charset charset, std::FILE* out) {
     printText(out, "%s: %s %s\n", path.c_str(), damage ? "DAMAGED" : "ok", codes.c_str());
   }
   for (const DiskReport& disk : report.disks) {
-    printText(out, "%s:%d %s %s files=%zu damaged=%d \"%s\"\n", path.c_str(), disk.index,
-              isDamaged(disk) ? "DAMAGED" : "ok", fits(disk).c_str(), disk.files.size(),
-              damagedFiles(disk), displayName(disk.name, charset).c_str());
+    // Volume labels and directories are listed apart: no tool writes them.
+    const auto listed =
+        std::count_if(disk.files.begin(), disk.files.end(), [](const FileReport& file) {
+          return std::any_of(file.findings.begin(), file.findings.end(),
+                             [](const Finding& f) { return f.code == Code::NotExtracted; });
+        });
+    char listedText[32] = "";
+    if (listed > 0)
+      std::snprintf(listedText, sizeof listedText, " listed=%zu", static_cast<std::size_t>(listed));
+    printText(out, "%s:%d %s %s files=%zu%s damaged=%d \"%s\"\n", path.c_str(), disk.index,
+              isDamaged(disk) ? "DAMAGED" : "ok", fits(disk).c_str(),
+              disk.files.size() - static_cast<std::size_t>(listed), listedText, damagedFiles(disk),
+              displayName(disk.name, charset).c_str());
   }
 }
