@@ -334,6 +334,20 @@ TEST(InfoTextTest, ReportsTheImageDiskByDisk) {
   EXPECT_EQ(result.status, 2) << result.command;
 }
 
+TEST(InfoTextTest, WritesBlockListsInRisingRunsInTheirOrder) {
+  BlockDisk block;
+  block.setEntry(0, volumeEntry('1'));
+  block.addFile(1, "RUNS", "DAT", patternBytes(7 * 2048, 5), {5, 6, 7, 3, 9, 10, 12});
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({block.toD88("BLOCK")}));
+  const RunResult result = runInfo(ws, {kImage});
+  EXPECT_NE(
+      result.out.find("    DISK01/RUNS.DAT  14336 bytes  entry 1, blocks 5-7,3,9-10,12: ok\n"),
+      std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.status, 0) << result.command;
+}
+
 TEST(InfoTextTest, SummaryGivesOneLinePerDisk) {
   BlockDisk block;
   block.setEntry(0, volumeEntry('1'));
