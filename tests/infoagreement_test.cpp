@@ -447,7 +447,14 @@ void checkImage(const Bytes& image, const Expected& expected, const Expectation&
           continue;
         }
         const auto want = expected.find({file->second.diskName, file->second.entry});
-        if (want != expected.end() && want->second == item.bytes) continue;
+        if (want != expected.end() && want->second == item.bytes) {
+          // Bytes d88info calls missing would stand other than the intact ones (the disks'
+          // bytes are noise, different on every disk): a file that comes out intact has none.
+          EXPECT_EQ(file->second.codes.count("sector-missing"), 0u)
+              << path << " comes out intact but d88info says bytes of it are missing\n"
+              << run.command;
+          continue;
+        }
         if (file->second.state == "no-volume") continue;
         EXPECT_EQ(file->second.state, "damaged")
             << path << " comes out wrong but d88info calls it ok\n"
@@ -670,6 +677,14 @@ TEST(InfoAgreementTest, BlockVolumes) {
                       [](Disks d) { patchEntry(d, 1, 2, 1, 2, 1, bytesOf("GAME    COM")); },
                       nullptr,
                       {},
+                      false},
+                     // GAME.COM's 300 bytes lie in block 2's first sector (track 2,
+                     // sector 5): a short record that holds them all leaves the file intact.
+                     {"a short record that holds a whole file",
+                      [](Disks d) { recordOf(d, 1, 2, 5).data.resize(512); },
+                      nullptr,
+                      {},
+                      true,
                       false},
                      {"a record count larger than the blocks",
                       [](Disks d) { patchEntry(d, 1, 2, 1, 1, 15, {40}); },

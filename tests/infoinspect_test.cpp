@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -139,63 +140,78 @@ void runCases(const std::vector<InspectCase>& cases) {
 
 // ---- The codes ----
 
-TEST(InfoFindingTest, EveryCodeHasItsDocumentedNameAndSeverity) {
-  // As d88info(1) lists them. The names are part of both reports' format.
-  const struct {
-    Code code;
-    const char* name;
-    Severity severity;
-  } codes[] = {
-      {Code::DisksBeyondLimit, "disks-beyond-64", Severity::Damage},
-      {Code::DiskSizeZero, "disk-size-zero", Severity::Damage},
-      {Code::DiskPastEnd, "disk-past-end", Severity::Damage},
-      {Code::TrailingBytes, "trailing-bytes", Severity::Note},
-      {Code::OffsetTooLarge, "offset-too-large", Severity::Damage},
-      {Code::TrackBeyondDisk, "track-beyond-disk", Severity::Damage},
-      {Code::RecordPastDisk, "record-past-disk", Severity::Damage},
-      {Code::CountMismatch, "count-mismatch", Severity::Damage},
-      {Code::LengthMismatch, "length-mismatch", Severity::Damage},
-      {Code::DuplicateId, "duplicate-id", Severity::Damage},
-      {Code::IdTrackMismatch, "id-track-mismatch", Severity::Damage},
-      {Code::BadStatus, "bad-status", Severity::Damage},
-      {Code::DeletedData, "deleted-data", Severity::Damage},
-      {Code::RecordCut, "record-cut", Severity::Damage},
-      {Code::TrackTooLong, "track-too-long", Severity::Damage},
-      {Code::SectorMissing, "sector-missing", Severity::Damage},
-      {Code::DirectoryShort, "directory-short", Severity::Damage},
-      {Code::TableShort, "table-short", Severity::Damage},
-      {Code::NotExtracted, "not-extracted", Severity::Note},
-      {Code::NameRefused, "name-refused", Severity::Damage},
-      {Code::Replaced, "replaced", Severity::Note},
-      {Code::ReplacedWithD, "replaced-with-d", Severity::Note},
-      {Code::EntryStale, "entry-stale", Severity::Damage},
-      {Code::FileMissing, "sector-missing", Severity::Damage},
-      {Code::FileBadStatus, "bad-status", Severity::Damage},
-      {Code::FileDeletedData, "deleted-data", Severity::Damage},
-      {Code::ChainLinkOutOfRange, "link-out-of-range", Severity::Damage},
-      {Code::ChainLoop, "chain-loop", Severity::Damage},
-      {Code::StartOutOfRange, "start-out-of-range", Severity::Damage},
-      {Code::ChainShort, "chain-short", Severity::Damage},
-      {Code::ChainLong, "chain-long", Severity::Damage},
-      {Code::ChainThroughFree, "chain-through-free", Severity::Damage},
-      {Code::ClusterShared, "cluster-shared", Severity::Damage},
-      {Code::ClusterReserved, "cluster-reserved", Severity::Damage},
-      {Code::ClusterBeyondDisk, "cluster-beyond-disk", Severity::Damage},
-      {Code::TableStale, "table-stale", Severity::Damage},
-      {Code::BlockBeyondTracks, "block-beyond-tracks", Severity::Damage},
-      {Code::BlockInDirectory, "block-in-directory", Severity::Damage},
-      {Code::BlockShared, "block-shared", Severity::Damage},
-  };
-  ASSERT_EQ(sizeof codes / sizeof codes[0], static_cast<std::size_t>(Code::BlockShared) + 1);
-  for (const auto& row : codes) {
-    SCOPED_TRACE(row.name);
-    EXPECT_STREQ(codeName(row.code), row.name);
-    EXPECT_EQ(severityOf(row.code), row.severity);
-    EXPECT_NE(codeMeaning(row.code), nullptr);
+// The FINDINGS section of d88info(1): each code's paragraph, by its name.
+std::map<std::string, std::string> manualFindings() {
+  std::map<std::string, std::string> entries;
+  std::FILE* file = std::fopen(D88INFO_MANUAL, "rb");
+  if (file == nullptr) {
+    ADD_FAILURE() << "cannot open " << D88INFO_MANUAL;
+    return entries;
   }
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;)
+    text += static_cast<char>(c);
+  std::fclose(file);
+  const std::size_t start = text.find("\n.SH FINDINGS\n");
+  const std::size_t end = text.find("\n.SH ", start + 1);
+  if (start == std::string::npos) {
+    ADD_FAILURE() << "no FINDINGS section";
+    return entries;
+  }
+  const std::string section = text.substr(start, end - start);
+  const std::string head = "\n.TP\n.B ";
+  for (std::size_t at = section.find(head); at != std::string::npos;) {
+    const std::size_t nameStart = at + head.size();
+    const std::size_t nameEnd = section.find('\n', nameStart);
+    const std::size_t next =
+        std::min(section.find("\n.TP\n", nameEnd), section.find("\n.SS ", nameEnd));
+    entries[section.substr(nameStart, nameEnd - nameStart)] =
+        section.substr(nameEnd, next == std::string::npos ? std::string::npos : next - nameEnd);
+    at = section.find(head, nameEnd);
+  }
+  return entries;
+}
+
+TEST(InfoFindingTest, TheManualListsEveryCodeWithItsSeverityAndValues) {
+  const std::map<std::string, std::string> manual = manualFindings();
+  std::set<std::string> names;
+  for (int k = 0; k < kCodeCount; ++k) {
+    const CodeInfo& info = codeInfo(static_cast<Code>(k));
+    SCOPED_TRACE(info.name);
+    EXPECT_EQ(static_cast<int>(info.code), k);
+    EXPECT_NE(std::string(info.meaning), "");
+    names.insert(info.name);
+    const auto entry = manual.find(info.name);
+    if (entry == manual.end()) {
+      ADD_FAILURE() << "d88info(1) does not list the code";
+      continue;
+    }
+    const std::string severity = info.severity == Severity::Damage ? "\n(damage" : "\n(note";
+    EXPECT_EQ(entry->second.rfind(severity, 0), 0u) << entry->second;
+    for (const ValueInfo& value : {info.value, info.value2}) {
+      EXPECT_EQ(value.name == nullptr, value.form == ValueForm::None);
+      if (value.name == nullptr) continue;
+      const std::string name = value.name;
+      EXPECT_TRUE(entry->second.find("\n.I " + name + "\n") != std::string::npos ||
+                  entry->second.find("\n.IR " + name + " ") != std::string::npos)
+          << "the JSON key " << name << " is not named:" << entry->second;
+    }
+    // Each value the text format writes is one the code uses.
+    for (const char* at = info.text; *at != '\0'; ++at) {
+      if (at[0] != '%') continue;
+      EXPECT_TRUE((at[1] == '1' && info.value.name != nullptr) ||
+                  (at[1] == '2' && info.value2.name != nullptr))
+          << info.text;
+    }
+  }
+  for (const auto& [name, text] : manual)
+    EXPECT_EQ(names.count(name), 1u) << "d88info(1) lists " << name << ", which no finding has";
   EXPECT_STREQ(fillName(Fill::Zeros), "zeros");
   EXPECT_STREQ(fillName(Fill::EarlierBytes), "earlier-bytes");
   EXPECT_STREQ(fillName(Fill::NothingYet), "nothing-yet");
+  EXPECT_STREQ(missingReasonName(MissingReason::TrackAbsent), "track-absent");
+  EXPECT_STREQ(missingReasonName(MissingReason::NoSuchId), "no-such-id");
+  EXPECT_STREQ(missingReasonName(MissingReason::Short), "short");
 }
 
 // ---- The image file ----
@@ -783,7 +799,8 @@ TEST(InfoGaudiTest, FindsWhatD88volWouldWriteWrong) {
        {changed(gaudiAcross(), [](D88Disk& d) { d.trackEntryOverride[2] = 0x80000000u; })},
        {{0, 1, {"sector-missing@2/1 (1024, 0)"}, true}},
        {{0, {"track-beyond-disk@2 (2147483648, 0)", "sector-missing@2/1 (0, 0)"}}}},
-      {"a record shorter than asked: zeros from its first byte, as d88vol writes",
+      {"a record shorter than asked: zeros from its first byte, as d88vol writes (it clears "
+       "what a short record copied)",
        {changed(gaudiGame(), [](D88Disk& d) { sectorOf(d, 1, 6).data.resize(500); })},
        {{0, 1, {"sector-missing@1/6 (1024, 0)"}, true}},
        {{0, {"length-mismatch@1/6#5 (500, 1024)", "sector-missing@1/6#5 (2, 500)"}}}},
@@ -988,6 +1005,15 @@ TEST(InfoFatTest, FindsWhatD88fatWouldWriteWrong) {
        {fatD88({{0, "A", "", {100}, 100}})},
        {{0, 0, {"sector-missing@13/6 (0, 2)"}, true}},
        {{0, {"sector-missing@13/1 (0, 0)"}}}},
+      {"a short record that holds every byte of the file: d88fat writes it whole",
+       {changed(fatD88(one), [](D88Disk& d) { sectorOf(d, 3, 6).data.resize(512); })},
+       {},
+       {{0, {"length-mismatch@3/6#5 (512, 1024)", "sector-missing@3/6#5 (2, 512)"}}}},
+      {"a short record that holds part of the file: missing after its bytes",
+       {changed(fatD88({{0, "A", "DAT", {20}, 1000}}),
+                [](D88Disk& d) { sectorOf(d, 3, 6).data.resize(512); })},
+       {{0, 0, {"sector-missing@3/6 (512, 2)"}, true}},
+       {{0, {"length-mismatch@3/6#5 (512, 1024)", "sector-missing@3/6#5 (2, 512)"}}}},
       {"a status byte on a sector of the file",
        {changed(fatD88(one), [](D88Disk& d) { sectorOf(d, 3, 6).status = 0x40; })},
        {{0, 0, {"bad-status@3/6#5 (64, 0)"}, true}},
@@ -1048,11 +1074,11 @@ TEST(InfoFatTest, FollowsWhatEarlierDisksLeftInTheBuffers) {
         {1, 0, {"sector-missing@3/6 (0, 2)"}, true}},
        {{0, {"sector-missing@3/6 (1, 0)"}}, {1, {"sector-missing@3/6 (1, 0)"}}}},
       {"a sector the earlier disk gave in part: its part",
-       {changed(whole, [](D88Disk& d) { sectorOf(d, 3, 6).data.resize(500); }), lacking({{3, 6}})},
-       {{0, 0, {"sector-missing@3/6 (0, 2)", "replaced-with-d (1, 0)"}, true},
+       {changed(whole, [](D88Disk& d) { sectorOf(d, 3, 6).data.resize(50); }), lacking({{3, 6}})},
+       {{0, 0, {"sector-missing@3/6 (50, 2)", "replaced-with-d (1, 0)"}, true},
         replacedB,
         {1, 0, {"sector-missing@3/6 (0, 1)"}, true}},
-       {{0, {"length-mismatch@3/6#5 (500, 1024)", "sector-missing@3/6#5 (2, 500)"}},
+       {{0, {"length-mismatch@3/6#5 (50, 1024)", "sector-missing@3/6#5 (2, 50)"}},
         {1, {"sector-missing@3/6 (1, 0)"}}}},
       {"a table the disk lacks: the earlier disk's",
        {whole, lacking({{1, 2}, {1, 3}})},
@@ -1201,6 +1227,21 @@ TEST(InfoBlockTest, FindsWhatD88cpmWouldWriteWrong) {
                 [](D88Disk& d) { dropSector(d, 4, 2); })},
        {},
        {{0, {"sector-missing@4/2 (1, 0)"}}}},
+      {"a short record that holds every byte of the file: d88cpm writes it whole",
+       {changed(blockVolume([](BlockDisk& d) { d.setEntry(1, blockFile("B", 1, {5})); }),
+                [](D88Disk& d) { sectorOf(d, 4, 1).data.resize(512); })},
+       {},
+       {{0, {"length-mismatch@4/1#0 (512, 1024)", "sector-missing@4/1#0 (2, 512)"}}}},
+      {"a short record that holds part of the file: missing after its bytes",
+       {changed(blockVolume([](BlockDisk& d) { d.setEntry(1, blockFile("B", 8, {5})); }),
+                [](D88Disk& d) {
+                  sectorOf(d, 4, 1).data.resize(512);
+                  sectorOf(d, 4, 1).status = 0x10;
+                })},
+       {{0, 1, {"bad-status@4/1#0 (16, 0)", "sector-missing@4/1 (512, 2)"}, true}},
+       {{0,
+         {"length-mismatch@4/1#0 (512, 1024)", "bad-status@4/1#0 (16, 0)",
+          "sector-missing@4/1#0 (2, 512)"}}}},
       {"a status byte past the file's last byte is nothing to the file",
        {changed(blockVolume([](BlockDisk& d) { d.setEntry(1, blockFile("B", 8, {5})); }),
                 [](D88Disk& d) { sectorOf(d, 4, 2).status = 0x10; })},

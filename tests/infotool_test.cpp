@@ -141,7 +141,7 @@ TEST(InfoToolTest, ArgumentsAfterDoubleDashAreImages) {
   const RunResult result =
       runProgram(toolPath("d88info"), {"-s", "--", "-s", "image.d88"}, ws.dir.path());
   EXPECT_EQ(result.out, "-s:0 ok block files=4 damaged=0 \"BLOCK SAMPLE\"\n"
-                        "image.d88:0 ok fat files=5 damaged=0 \"FAT SAMPLE\"\n")
+                        "image.d88:0 ok fat files=3 listed=2 damaged=0 \"FAT SAMPLE\"\n")
       << result.command;
   EXPECT_EQ(result.err, "") << result.command;
   EXPECT_EQ(result.status, 0) << result.command;
@@ -332,6 +332,20 @@ TEST(InfoTextTest, ReportsTheImageDiskByDisk) {
       << result.command;
   EXPECT_EQ(result.err, "") << result.command;
   EXPECT_EQ(result.status, 2) << result.command;
+}
+
+TEST(InfoTextTest, WritesBlockListsInRisingRunsInTheirOrder) {
+  BlockDisk block;
+  block.setEntry(0, volumeEntry('1'));
+  block.addFile(1, "RUNS", "DAT", patternBytes(7 * 2048, 5), {5, 6, 7, 3, 9, 10, 12});
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({block.toD88("BLOCK")}));
+  const RunResult result = runInfo(ws, {kImage});
+  EXPECT_NE(
+      result.out.find("    DISK01/RUNS.DAT  14336 bytes  entry 1, blocks 5-7,3,9-10,12: ok\n"),
+      std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.status, 0) << result.command;
 }
 
 TEST(InfoTextTest, SummaryGivesOneLinePerDisk) {
@@ -898,6 +912,42 @@ TEST(InfoJsonTest, GivesTheValuesOfEachFinding) {
             canonical(R"([{"code":"disk-size-zero","severity":"damage","count":1,"repeats":62}])"));
   EXPECT_EQ(lines[1]["disks"][2]["repeatOf"], 1);
   EXPECT_EQ(lines[1]["disks"][1]["repeatOf"], nullptr);
+}
+
+TEST(InfoJsonTest, ADateOutOfRangeIsNotedWithTheStampTheToolSets) {
+  // 2015/14/00 24:12:62 carries over to 2016/02/01 00:13:02 (month 14 is February of the next
+  // year, day 0 the last of January, hour 24 the next day, second 62 one minute on): d88vol
+  // stamps that, in local time, and d88info says so. Dates of 0 ("no date") are not noted.
+  GaudiDisk gaudi('A', 4);
+  gaudi.addFile(1, "ODD", "DAT", gaudiStart(12), patternBytes(30, 1), 0x20, dosTime(24, 12, 62),
+                dosDate(2015, 14, 0));
+  gaudi.addFile(2, "ZERO", "DAT", gaudiStart(13), patternBytes(30, 2), 0x20, 0, 0);
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({gaudi.toD88("DATES")}));
+  const std::string lines =
+      "    000/ODD.DAT  30 bytes  2015/14/00 24:12:62  A  entry 1, track 1 sector 5: ok, see "
+      "notes\n"
+      "      note date-out-of-range: stamped 2016/02/01 00:13:02\n"
+      "    000/ZERO.DAT  30 bytes  1980/00/00 00:00:00  A  entry 2, track 1 sector 6: ok\n";
+  // The same local time in every zone without daylight saving.
+  for (const char* tz : {"UTC0", "JST-9"}) {
+    SCOPED_TRACE(tz);
+    RunOptions options;
+    options.tz = tz;
+    const RunResult text = runInfo(ws, {kImage}, options);
+    EXPECT_NE(text.out.find(lines), std::string::npos) << text.out;
+    EXPECT_EQ(text.status, 0) << text.command;
+    const RunResult json = runInfo(ws, {"--json", kImage}, options);
+    const std::vector<Json> objects = jsonLines(json.out);
+    ASSERT_EQ(objects.size(), 1u) << json.out;
+    EXPECT_EQ(objects[0]["disks"][0]["files"][0]["findings"].dump(),
+              canonical(R"([{"code":"date-out-of-range","severity":"note","count":1,
+                  "stamped":"2016/02/01 00:13:02"}])"));
+  }
+  // d88vol stamps the file so.
+  const RunResult run = ws.run("d88vol", {kImage});
+  EXPECT_EQ(run.status, 0) << run.command << run.err;
+  expectFile(ws.outputTree(), "000/ODD.DAT", patternBytes(30, 1), 1454285582);
 }
 
 // ---- Names ----

@@ -1,115 +1,312 @@
 #include "finding.h"
 
-namespace {
+#include <cstdio>
+#include <ctime>
 
-struct CodeInfo {
-  Code code;
-  const char* name;
-  Severity severity;
-  const char* meaning;
-  const char* valueName; // the finding's value and value2 in the JSON report; null when unused
-  const char* value2Name;
-};
+namespace {
 
 // One row per code, in the order of the enumeration; the names are part of the reports' format
 // and never change.
 constexpr CodeInfo kCodes[] = {
-    {Code::DisksBeyondLimit, "disks-beyond-64", Severity::Damage,
-     "disks after the 64th, which no tool reads", "disks", "endless"},
-    {Code::DiskSizeZero, "disk-size-zero", Severity::Damage,
-     "a disk size of 0: the chain of disks repeats this disk to the 64th", "repeats", nullptr},
-    {Code::DiskPastEnd, "disk-past-end", Severity::Damage,
-     "the disk's size runs past the end of the file", "bytesPastEnd", nullptr},
-    {Code::TrailingBytes, "trailing-bytes", Severity::Note,
-     "bytes after the last disk, too few for a disk header, that no tool reads", "bytes", nullptr},
-    {Code::OffsetTooLarge, "offset-too-large", Severity::Damage,
-     "the chain of disks points beyond 2 GiB, where no tool follows it", "offset", nullptr},
-    {Code::TrackBeyondDisk, "track-beyond-disk", Severity::Damage,
-     "a track entry beyond the disk's size: the track is never read", "entry", nullptr},
-    {Code::RecordPastDisk, "record-past-disk", Severity::Damage,
-     "sector records run past the disk's end", nullptr, nullptr},
-    {Code::CountMismatch, "count-mismatch", Severity::Damage,
-     "the sector counts of the track's records disagree", "stated", "walked"},
-    {Code::LengthMismatch, "length-mismatch", Severity::Damage,
-     "a data length that is not 128 << N", "dataLength", "nominal"},
-    {Code::DuplicateId, "duplicate-id", Severity::Damage,
-     "two records of a track with one ID: only the first is ever read", nullptr, nullptr},
-    {Code::IdTrackMismatch, "id-track-mismatch", Severity::Damage,
-     "an ID whose C or H differ from the track's", "c", "h"},
-    {Code::BadStatus, "bad-status", Severity::Damage,
+    {Code::DisksBeyondLimit,
+     "disks-beyond-64",
+     Severity::Damage,
+     "disks after the 64th, which no tool reads",
+     {"disks", ValueForm::Number},
+     {"endless", ValueForm::Endless},
+     "%1%2 disks after the 64th"},
+    {Code::DiskSizeZero,
+     "disk-size-zero",
+     Severity::Damage,
+     "a disk size of 0: the chain of disks repeats this disk to the 64th",
+     {"repeats", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "the next %1 disks are this one again"},
+    {Code::DiskPastEnd,
+     "disk-past-end",
+     Severity::Damage,
+     "the disk's size runs past the end of the file",
+     {"bytesPastEnd", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "%1 bytes past the end of the file"},
+    {Code::TrailingBytes,
+     "trailing-bytes",
+     Severity::Note,
+     "bytes after the last disk, too few for a disk header, that no tool reads",
+     {"bytes", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "%1 bytes"},
+    {Code::OffsetTooLarge,
+     "offset-too-large",
+     Severity::Damage,
+     "the chain of disks points beyond 2 GiB, where no tool follows it",
+     {"offset", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "offset %1"},
+    {Code::TrackBeyondDisk,
+     "track-beyond-disk",
+     Severity::Damage,
+     "a track entry beyond the disk's size: the track is never read",
+     {"entry", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "entry %1"},
+    {Code::RecordPastDisk,
+     "record-past-disk",
+     Severity::Damage,
+     "sector records run past the disk's end",
+     {nullptr, ValueForm::None},
+     {nullptr, ValueForm::None},
+     ""},
+    {Code::CountMismatch,
+     "count-mismatch",
+     Severity::Damage,
+     "the sector counts of the track's records disagree",
+     {"stated", ValueForm::Number},
+     {"walked", ValueForm::Number},
+     "the first record states %1, the walk found %2"},
+    {Code::LengthMismatch,
+     "length-mismatch",
+     Severity::Damage,
+     "a data length that is not 128 << N",
+     {"dataLength", ValueForm::Number},
+     {"nominal", ValueForm::Number},
+     "%1 bytes of data, %2 nominal"},
+    {Code::DuplicateId,
+     "duplicate-id",
+     Severity::Damage,
+     "two records of a track with one ID: only the first is ever read",
+     {nullptr, ValueForm::None},
+     {nullptr, ValueForm::None},
+     ""},
+    {Code::IdTrackMismatch,
+     "id-track-mismatch",
+     Severity::Damage,
+     "an ID whose C or H differ from the track's",
+     {"c", ValueForm::Number},
+     {"h", ValueForm::Number},
+     "C %1 H %2"},
+    {Code::BadStatus,
+     "bad-status",
+     Severity::Damage,
      "a sector whose controller status is not 0 (a CRC error or the like); on a file, one its "
      "bytes come from",
-     "status", nullptr},
-    {Code::DeletedData, "deleted-data", Severity::Damage,
-     "a sector marked as deleted data; on a file, one its bytes come from", "mark", nullptr},
-    {Code::RecordCut, "record-cut", Severity::Damage, "a record cut off by the end of the file",
-     nullptr, nullptr},
-    {Code::TrackTooLong, "track-too-long", Severity::Damage,
-     "more records than a track can hold: the walk gives up", "records", nullptr},
-    {Code::SectorMissing, "sector-missing", Severity::Damage,
+     {"status", ValueForm::Hex2},
+     {nullptr, ValueForm::None},
+     "status %1"},
+    {Code::DeletedData,
+     "deleted-data",
+     Severity::Damage,
+     "a sector marked as deleted data; on a file, one its bytes come from",
+     {"mark", ValueForm::Hex2},
+     {nullptr, ValueForm::None},
+     "mark %1"},
+    {Code::RecordCut,
+     "record-cut",
+     Severity::Damage,
+     "a record cut off by the end of the file",
+     {nullptr, ValueForm::None},
+     {nullptr, ValueForm::None},
+     ""},
+    {Code::TrackTooLong,
+     "track-too-long",
+     Severity::Damage,
+     "more records than a track can hold: the walk gives up",
+     {"records", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "%1 records"},
+    {Code::SectorMissing,
+     "sector-missing",
+     Severity::Damage,
      "a sector the volume needs is not on its track, or is cut short; on a file, from where its "
      "bytes are not read, and what stands in their place",
-     "reason", "bytesGiven"},
-    {Code::DirectoryShort, "directory-short", Severity::Damage,
-     "directory sectors that are not delivered", "bytesDelivered", "fill"},
-    {Code::TableShort, "table-short", Severity::Damage,
+     {"reason", ValueForm::Reason},
+     {"bytesGiven", ValueForm::Number},
+     "%1"},
+    {Code::DirectoryShort,
+     "directory-short",
+     Severity::Damage,
+     "directory sectors that are not delivered",
+     {"bytesDelivered", ValueForm::Number},
+     {"fill", ValueForm::FillWord},
+     "%1 bytes delivered"},
+    {Code::TableShort,
+     "table-short",
+     Severity::Damage,
      "allocation table sectors that are not delivered: d88fat uses what an earlier disk left",
-     "bytesDelivered", nullptr},
-    {Code::NotExtracted, "not-extracted", Severity::Note,
-     "a volume label or a directory: listed, not written", nullptr, nullptr},
-    {Code::NameRefused, "name-refused", Severity::Damage,
-     "a name the host refuses: the file cannot be written", nullptr, nullptr},
-    {Code::Replaced, "replaced", Severity::Note,
-     "a later entry of the same name replaces this file", "byDisk", "byEntry"},
-    {Code::ReplacedWithD, "replaced-with-d", Severity::Note,
-     "with -d, a later disk's file of the same name replaces this one", "byDisk", "byEntry"},
-    {Code::EntryStale, "entry-stale", Severity::Damage,
-     "the entry stands in directory bytes an earlier disk left", nullptr, nullptr},
-    {Code::FileMissing, "sector-missing", Severity::Damage,
+     {"bytesDelivered", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "%1 bytes delivered"},
+    {Code::NotExtracted,
+     "not-extracted",
+     Severity::Note,
+     "a volume label or a directory: listed, not written",
+     {nullptr, ValueForm::None},
+     {nullptr, ValueForm::None},
+     ""},
+    {Code::NameRefused,
+     "name-refused",
+     Severity::Damage,
+     "a name the host refuses: the file cannot be written",
+     {nullptr, ValueForm::None},
+     {nullptr, ValueForm::None},
+     ""},
+    {Code::Replaced,
+     "replaced",
+     Severity::Note,
+     "a later entry of the same name replaces this file",
+     {"byDisk", ValueForm::Number},
+     {"byEntry", ValueForm::Number},
+     "by entry %2 of disk %1"},
+    {Code::ReplacedWithD,
+     "replaced-with-d",
+     Severity::Note,
+     "with -d, a later disk's file of the same name replaces this one",
+     {"byDisk", ValueForm::Number},
+     {"byEntry", ValueForm::Number},
+     "by entry %2 of disk %1"},
+    {Code::EntryStale,
+     "entry-stale",
+     Severity::Damage,
+     "the entry stands in directory bytes an earlier disk left",
+     {nullptr, ValueForm::None},
+     {nullptr, ValueForm::None},
+     ""},
+    {Code::FileMissing,
+     "sector-missing",
+     Severity::Damage,
      "a sector the volume needs is not on its track, or is cut short; on a file, from where its "
      "bytes are not read, and what stands in their place",
-     "fromByte", "fill"},
-    {Code::FileBadStatus, "bad-status", Severity::Damage,
+     {"fromByte", ValueForm::Number},
+     {"fill", ValueForm::FillWord},
+     "from byte %1: %2"},
+    {Code::FileBadStatus,
+     "bad-status",
+     Severity::Damage,
      "a sector whose controller status is not 0 (a CRC error or the like); on a file, one its "
      "bytes come from",
-     "status", nullptr},
-    {Code::FileDeletedData, "deleted-data", Severity::Damage,
-     "a sector marked as deleted data; on a file, one its bytes come from", "mark", nullptr},
-    {Code::ChainLinkOutOfRange, "link-out-of-range", Severity::Damage,
-     "a link of the cluster chain leaves the disk: the file ends before it", "link", nullptr},
-    {Code::ChainLoop, "chain-loop", Severity::Damage,
-     "the cluster chain comes back to a cluster it has passed: the file ends there", "cluster",
-     nullptr},
-    {Code::StartOutOfRange, "start-out-of-range", Severity::Damage,
-     "the first cluster is beyond the disk: the file is written empty", "cluster", nullptr},
-    {Code::ChainShort, "chain-short", Severity::Damage,
+     {"status", ValueForm::Hex2},
+     {nullptr, ValueForm::None},
+     "status %1"},
+    {Code::FileDeletedData,
+     "deleted-data",
+     Severity::Damage,
+     "a sector marked as deleted data; on a file, one its bytes come from",
+     {"mark", ValueForm::Hex2},
+     {nullptr, ValueForm::None},
+     "mark %1"},
+    {Code::ChainLinkOutOfRange,
+     "link-out-of-range",
+     Severity::Damage,
+     "a link of the cluster chain leaves the disk: the file ends before it",
+     {"link", ValueForm::Hex3},
+     {nullptr, ValueForm::None},
+     "link %1"},
+    {Code::ChainLoop,
+     "chain-loop",
+     Severity::Damage,
+     "the cluster chain comes back to a cluster it has passed: the file ends there",
+     {"cluster", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "cluster %1"},
+    {Code::StartOutOfRange,
+     "start-out-of-range",
+     Severity::Damage,
+     "the first cluster is beyond the disk: the file is written empty",
+     {"cluster", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "cluster %1"},
+    {Code::ChainShort,
+     "chain-short",
+     Severity::Damage,
      "the chain ends before the size: the rest comes from the clusters after it on the disk",
-     "clusters", "clustersNeeded"},
-    {Code::ChainLong, "chain-long", Severity::Damage,
-     "the chain runs past the size: the file is written longer than its size", "bytesWritten",
-     "size"},
-    {Code::ChainThroughFree, "chain-through-free", Severity::Damage,
-     "the chain passes a cluster the table marks free", "cluster", nullptr},
-    {Code::ClusterShared, "cluster-shared", Severity::Damage,
-     "a cluster another file's chain uses too", "cluster", "withEntry"},
-    {Code::ClusterReserved, "cluster-reserved", Severity::Damage,
-     "a cluster of the allocation table's or the directory's own sectors", "cluster", nullptr},
-    {Code::ClusterBeyondDisk, "cluster-beyond-disk", Severity::Damage,
-     "a cluster past the disk's last sector: written as zero bytes", "cluster", nullptr},
-    {Code::TableStale, "table-stale", Severity::Damage,
-     "the chain follows table bytes an earlier disk left", "entry", nullptr},
-    {Code::BlockBeyondTracks, "block-beyond-tracks", Severity::Damage,
-     "a block beyond the disk's tracks", "block", "track"},
-    {Code::BlockInDirectory, "block-in-directory", Severity::Damage,
-     "a directory block used as data", "block", nullptr},
-    {Code::BlockShared, "block-shared", Severity::Damage, "a block another file uses too", "block",
-     "withEntry"},
-    {Code::RunEnded, "run-ended", Severity::Damage,
+     {"clusters", ValueForm::Number},
+     {"clustersNeeded", ValueForm::Number},
+     "%1 clusters, %2 needed"},
+    {Code::ChainLong,
+     "chain-long",
+     Severity::Damage,
+     "the chain runs past the size: the file is written longer than its size",
+     {"bytesWritten", ValueForm::Number},
+     {"size", ValueForm::Number},
+     "%1 bytes written for a size of %2"},
+    {Code::ChainThroughFree,
+     "chain-through-free",
+     Severity::Damage,
+     "the chain passes a cluster the table marks free",
+     {"cluster", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "cluster %1"},
+    {Code::ClusterShared,
+     "cluster-shared",
+     Severity::Damage,
+     "a cluster another file's chain uses too",
+     {"cluster", ValueForm::Number},
+     {"withEntry", ValueForm::Number},
+     "cluster %1, with entry %2"},
+    {Code::ClusterReserved,
+     "cluster-reserved",
+     Severity::Damage,
+     "a cluster of the allocation table's or the directory's own sectors",
+     {"cluster", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "cluster %1"},
+    {Code::ClusterBeyondDisk,
+     "cluster-beyond-disk",
+     Severity::Damage,
+     "a cluster past the disk's last sector: written as zero bytes",
+     {"cluster", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "cluster %1"},
+    {Code::TableStale,
+     "table-stale",
+     Severity::Damage,
+     "the chain follows table bytes an earlier disk left",
+     {"entry", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "entry %1"},
+    {Code::BlockBeyondTracks,
+     "block-beyond-tracks",
+     Severity::Damage,
+     "a block beyond the disk's tracks",
+     {"block", ValueForm::Number},
+     {"track", ValueForm::Number},
+     "block %1 on track %2"},
+    {Code::BlockInDirectory,
+     "block-in-directory",
+     Severity::Damage,
+     "a directory block used as data",
+     {"block", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "block %1"},
+    {Code::BlockShared,
+     "block-shared",
+     Severity::Damage,
+     "a block another file uses too",
+     {"block", ValueForm::Number},
+     {"withEntry", ValueForm::Number},
+     "block %1, with entry %2"},
+    {Code::RunEnded,
+     "run-ended",
+     Severity::Damage,
      "d88fat ends its run at an earlier file whose name the host refuses: this file is never "
      "written",
-     "byDisk", "byEntry"},
-    {Code::NoDisk, "no-disk", Severity::Damage,
-     "the file holds no whole disk header: no tool reads anything from it", nullptr, nullptr},
+     {"byDisk", ValueForm::Number},
+     {"byEntry", ValueForm::Number},
+     "at entry %2 of disk %1"},
+    {Code::DateOutOfRange,
+     "date-out-of-range",
+     Severity::Note,
+     "a stored date or time out of range: the tool carries it over into a valid one",
+     {"stamped", ValueForm::Stamp},
+     {nullptr, ValueForm::None},
+     "stamped %1"},
+    {Code::NoDisk,
+     "no-disk",
+     Severity::Damage,
+     "the file holds no whole disk header: no tool reads anything from it",
+     {nullptr, ValueForm::None},
+     {nullptr, ValueForm::None},
+     ""},
 };
 
 constexpr bool rowsInOrder() {
@@ -119,18 +316,11 @@ constexpr bool rowsInOrder() {
   return true;
 }
 static_assert(rowsInOrder(), "one row per code, in the order of the enumeration");
-static_assert(sizeof kCodes / sizeof kCodes[0] == static_cast<int>(Code::NoDisk) + 1,
-              "a row for every code");
-
-const CodeInfo& infoOf(Code code) { return kCodes[static_cast<int>(code)]; }
+static_assert(sizeof kCodes / sizeof kCodes[0] == kCodeCount, "a row for every code");
 
 } // namespace
 
-const char* codeName(Code code) { return infoOf(code).name; }
-Severity severityOf(Code code) { return infoOf(code).severity; }
-const char* codeMeaning(Code code) { return infoOf(code).meaning; }
-const char* valueName(Code code) { return infoOf(code).valueName; }
-const char* value2Name(Code code) { return infoOf(code).value2Name; }
+const CodeInfo& codeInfo(Code code) { return kCodes[static_cast<int>(code)]; }
 
 const char* fillName(Fill fill) {
   switch (fill) {
@@ -142,4 +332,89 @@ const char* fillName(Fill fill) {
     return "nothing-yet";
   }
   return "";
+}
+
+const char* missingReasonName(MissingReason reason) {
+  switch (reason) {
+  case MissingReason::TrackAbsent:
+    return "track-absent";
+  case MissingReason::NoSuchId:
+    return "no-such-id";
+  case MissingReason::Short:
+    return "short";
+  }
+  return "";
+}
+
+namespace {
+
+// One value in its form, as the text report writes it, appended at text[used].
+int valueText(ValueForm form, std::int64_t value, char* text, int used, int size) {
+  const auto room = static_cast<std::size_t>(size - used);
+  const auto number = static_cast<long long>(value);
+  switch (form) {
+  case ValueForm::None:
+    return 0;
+  case ValueForm::Number:
+    return std::snprintf(text + used, room, "%lld", number);
+  case ValueForm::Hex2:
+    return std::snprintf(text + used, room, "0x%02llX", number);
+  case ValueForm::Hex3:
+    return std::snprintf(text + used, room, "0x%03llX", number);
+  case ValueForm::FillWord:
+    return std::snprintf(text + used, room, "%s",
+                         value == static_cast<std::int64_t>(Fill::Zeros) ? "written as zero bytes"
+                         : value == static_cast<std::int64_t>(Fill::EarlierBytes)
+                             ? "written with the bytes an earlier disk or file left"
+                             : "written as zero bytes (nothing was there yet)");
+  case ValueForm::Reason:
+    return std::snprintf(text + used, room, "%s",
+                         value == static_cast<std::int64_t>(MissingReason::TrackAbsent)
+                             ? "the track is absent"
+                         : value == static_cast<std::int64_t>(MissingReason::NoSuchId)
+                             ? "no record has its ID"
+                             : "its record is shorter than asked");
+  case ValueForm::Endless:
+    return std::snprintf(text + used, room, "%s",
+                         value != 0 ? " and more, repeating without end," : "");
+  case ValueForm::Stamp: {
+    char when[kStampTextSize];
+    stampText(value, when);
+    return std::snprintf(text + used, room, "%s", when);
+  }
+  }
+  return 0;
+}
+
+} // namespace
+
+void findingDetails(const Finding& finding, char* text, int size) {
+  const CodeInfo& info = codeInfo(finding.code);
+  int used = 0;
+  text[0] = '\0';
+  for (const char* at = info.text; *at != '\0' && used < size - 1; ++at) {
+    int wrote = 0;
+    if (at[0] == '%' && (at[1] == '1' || at[1] == '2')) {
+      const bool first = at[1] == '1';
+      wrote = valueText(first ? info.value.form : info.value2.form,
+                        first ? finding.value : finding.value2, text, used, size);
+      ++at;
+    } else {
+      text[used] = *at;
+      text[used + 1] = '\0';
+      wrote = 1;
+    }
+    used = wrote < size - used ? used + wrote : size - 1;
+  }
+}
+
+void stampText(std::int64_t stamp, char (&text)[kStampTextSize]) {
+  const auto instant = static_cast<std::time_t>(stamp);
+  const std::tm* local = std::localtime(&instant);
+  if (local == nullptr) {
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(stamp));
+    return;
+  }
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", local->tm_year + 1900,
+                local->tm_mon + 1, local->tm_mday, local->tm_hour, local->tm_min, local->tm_sec);
 }

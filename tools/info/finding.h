@@ -3,7 +3,8 @@
 // Every finding has a stable code (its name in the text and JSON reports, listed in d88info(1))
 // and a severity: damage, where the image or an extraction from it loses or alters data, or a
 // note, where the tools do something a user should know of but nothing is damaged. What a
-// finding's numbers mean depends on its code (see the table in finding.cpp).
+// finding's numbers mean, and how the reports write them, depends on its code: one table in
+// finding.cpp says it all.
 #ifndef D88_INFO_FINDING_H
 #define D88_INFO_FINDING_H
 
@@ -28,7 +29,7 @@ enum class Code : std::uint8_t {
   DeletedData,     // value: the deleted-data mark
   RecordCut,       // a record cut off by the end of the file
   TrackTooLong,    // the walk gave up after the most records a track can hold
-  SectorMissing,   // a sector the volume needs is not on its track (or cut short)
+  SectorMissing,   // value: MissingReason; value2: bytes the record gave
   // A volume's structures
   DirectoryShort, // value: directory bytes delivered; the rest is zeros or an earlier disk's
   TableShort,     // value: allocation table bytes delivered; the rest is an earlier disk's
@@ -55,7 +56,8 @@ enum class Code : std::uint8_t {
   BlockInDirectory,    // value: the block (0 or 1)
   BlockShared,         // value: the block; value2: entry of the other file
   RunEnded, // value: disk, value2: entry of the file whose name ended d88fat's run before this one
-  NoDisk,   // the file holds no whole disk header
+  DateOutOfRange, // value: the instant the tool stamps for a stored date out of range
+  NoDisk,         // the file holds no whole disk header
 };
 
 // What stands in a file's bytes that were not read (FileMissing's value2).
@@ -65,7 +67,44 @@ enum class Fill : std::uint8_t {
   NothingYet,   // ... and nothing had been there yet: zero bytes
 };
 
+// Why a sector a volume needs is not delivered (SectorMissing's value).
+enum class MissingReason : std::uint8_t {
+  TrackAbsent, // the track is absent or its entry lies beyond the disk
+  NoSuchId,    // no record of the track has the ID
+  Short,       // the record holds fewer bytes than asked
+};
+
 enum class Severity : std::uint8_t { Damage, Note };
+
+// How one of a finding's values is written: in the text report (by a code's text format) and in
+// the JSON report (under the value's name).
+enum class ValueForm : std::uint8_t {
+  None,     // the code does not use the value
+  Number,   // decimal; a JSON number
+  Hex2,     // 0x and two hex digits; a JSON number
+  Hex3,     // 0x and three hex digits; a JSON number
+  FillWord, // a Fill: words in the text, its name ("zeros"...) in the JSON
+  Reason,   // a MissingReason: words in the text, its name ("short"...) in the JSON
+  Endless,  // 0 or 1: a clause in the text, a JSON boolean
+  Stamp,    // a time_t: local date and time "YYYY/MM/DD hh:mm:ss" in the text and the JSON
+};
+
+struct ValueInfo {
+  const char* name; // the JSON key; null when unused
+  ValueForm form;
+};
+
+// Everything the reports and d88info(1) say of a code: one row per code (see finding.cpp).
+struct CodeInfo {
+  Code code;
+  const char* name; // stable: part of both reports' format
+  Severity severity;
+  const char* meaning; // a short English description, for the text report
+  ValueInfo value;
+  ValueInfo value2;
+  // The text report's details: %1 and %2 stand for the value and value2 in their forms.
+  const char* text;
+};
 
 struct Finding {
   Code code;
@@ -86,16 +125,23 @@ inline Finding makeFinding(Code code, std::int64_t value = 0, std::int64_t value
   return finding;
 }
 
+const CodeInfo& codeInfo(Code code);
 // The stable name of a code, such as "sector-missing".
-const char* codeName(Code code);
-Severity severityOf(Code code);
-// A short English description of what the code means, for the text report.
-const char* codeMeaning(Code code);
-// What the finding's value and value2 stand for, as the JSON report names them ("status",
-// "fromByte"...); null when the code does not use it.
-const char* valueName(Code code);
-const char* value2Name(Code code);
+inline const char* codeName(Code code) { return codeInfo(code).name; }
+inline Severity severityOf(Code code) { return codeInfo(code).severity; }
+inline const char* codeMeaning(Code code) { return codeInfo(code).meaning; }
+// Every code, in the order of the enumeration.
+constexpr int kCodeCount = static_cast<int>(Code::NoDisk) + 1;
+
 // "zeros", "earlier-bytes", "nothing-yet".
 const char* fillName(Fill fill);
+// "track-absent", "no-such-id", "short".
+const char* missingReasonName(MissingReason reason);
+// A time_t as the local date and time "YYYY/MM/DD hh:mm:ss" (its number when the host cannot
+// convert it).
+constexpr int kStampTextSize = 48;
+void stampText(std::int64_t stamp, char (&text)[kStampTextSize]);
+// The finding's details as its code's text format writes them, into `text` (`size` bytes).
+void findingDetails(const Finding& finding, char* text, int size);
 
 #endif

@@ -55,8 +55,8 @@ void noteBlock(const D88Image& image, const BlockRunFile& file, int k, int last,
     const SectorRead& lastRead = read.sectors[count - 1];
     if (lastRead.got < lastRead.asked) noteMissingSector(image, lastRead, disk);
   }
-  noteRun(image, read.sectors, counted, static_cast<std::int64_t>(k) * block::kBlockSize, fill,
-          report, disk);
+  noteRun(image, read.sectors, counted, static_cast<std::int64_t>(k) * block::kBlockSize,
+          file.file.size, true, fill, report, disk);
 }
 
 } // namespace

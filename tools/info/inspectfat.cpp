@@ -41,15 +41,28 @@ void noteBufferBytes(const D88Image& image, std::int64_t from, std::int64_t leng
     const int slot = static_cast<int>(at / fat::kTrackSize);
     const int index = static_cast<int>(at % fat::kTrackSize / fat::kSectorSize);
     const int track = slot + fat::kFirstLoadedTrack;
-    const std::int64_t firstByte = fileOffset + (at > from ? at - from : 0);
+    std::int64_t firstByte = fileOffset + (at > from ? at - from : 0);
     if (track > fat::kLastLoadedTrack) {
       addOnce(file.findings, makeFinding(Code::ClusterBeyondDisk,
                                          at / fat::kClusterSize - 1)); // the cluster at that offset
       continue;
     }
-    if (run.deliveredWhole(slot, index)) {
+    // A short record's bytes stand in the buffer: the file's bytes it delivered count as read.
+    std::int64_t delivered =
+        static_cast<std::int64_t>(slot) * fat::kTrackSize + loadLog.trackBytes[track];
+    const bool cut = !run.deliveredWhole(slot, index) && index < loadLog.trackSectorCount[track] &&
+                     index < fat::kSectorsPerTrack;
+    if (cut && loadLog.trackSectors[track][index].got > 0)
+      delivered += loadLog.trackSectors[track][index].got;
+    const std::int64_t needed = std::min(at + fat::kSectorSize, from + length);
+    if (run.deliveredWhole(slot, index) || delivered >= needed) {
       noteSectorFlags(loadLog.trackSectors[track][index], file);
+      if (cut) noteMissingSector(image, loadLog.trackSectors[track][index], disk);
       continue;
+    }
+    if (delivered > at && delivered > from) {
+      noteSectorFlags(loadLog.trackSectors[track][index], file);
+      firstByte = fileOffset + delivered - from;
     }
     Finding finding =
         makeFinding(Code::FileMissing, firstByte,
@@ -165,6 +178,7 @@ void inspectFat(D88Image& image, DiskReport& disk) {
     report.when = decodeDosDateTime(entry);
     report.attr = entry.attr;
     report.extracted = listed.written;
+    noteDate(report);
     if (listed.stale) report.findings.push_back(makeFinding(Code::EntryStale));
     if (!listed.written) {
       report.findings.push_back(makeFinding(Code::NotExtracted));

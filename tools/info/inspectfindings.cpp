@@ -1,6 +1,8 @@
 // Findings on the sectors a volume reads, shared by the volumes' inspections.
 #include "inspection.h"
 
+#include <ctime>
+
 #include "hostfs.h"
 
 namespace {
@@ -55,32 +57,38 @@ void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport
   finding.code = Code::SectorMissing;
   finding.track = read.track;
   finding.sector = read.r;
-  // value: 0 the track is absent, 1 no record has the ID, 2 the record is shorter than asked;
-  // value2: the bytes the record gave.
   if (read.found) {
-    finding.value = 2;
+    finding.value = static_cast<std::int64_t>(MissingReason::Short);
     finding.record = read.record.position;
     finding.value2 = read.got;
   } else {
     const std::int32_t entry = image.trackEntry(read.track);
-    finding.value = entry == 0 || entry > image.selectedDiskSize() ? 0 : 1;
+    finding.value = static_cast<std::int64_t>(entry == 0 || entry > image.selectedDiskSize()
+                                                  ? MissingReason::TrackAbsent
+                                                  : MissingReason::NoSuchId);
   }
   disk.findings.push_back(finding);
 }
 
 void noteRun(const D88Image& image, const SectorRead* sectors, std::int32_t count,
-             std::int64_t fileOffset, Fill fill, FileReport& file, DiskReport& disk) {
+             std::int64_t fileOffset, std::int64_t fileSize, bool shortBytesStand, Fill fill,
+             FileReport& file, DiskReport& disk) {
   std::int64_t offset = fileOffset;
   for (std::int32_t k = 0; k < count; ++k) {
     const SectorRead& read = sectors[k];
     if (read.got < read.asked) {
-      Finding finding;
-      finding.code = Code::FileMissing;
-      finding.track = read.track;
-      finding.sector = read.r;
-      finding.value = offset;
-      finding.value2 = static_cast<std::int64_t>(fill);
-      addOnce(file.findings, finding);
+      const std::int32_t kept = shortBytesStand && read.got > 0 ? read.got : 0;
+      if (kept > 0) noteSectorFlags(read, file);
+      const std::int64_t unread = offset + kept;
+      if (unread < fileSize) {
+        Finding finding;
+        finding.code = Code::FileMissing;
+        finding.track = read.track;
+        finding.sector = read.r;
+        finding.value = unread;
+        finding.value2 = static_cast<std::int64_t>(fill);
+        addOnce(file.findings, finding);
+      }
       noteMissingSector(image, read, disk);
       return;
     }
@@ -95,4 +103,24 @@ void noteDirectoryRead(const D88Image& image, const RunLog& log, std::int32_t de
   disk.findings.push_back(
       makeFinding(Code::DirectoryShort, delivered, static_cast<std::int64_t>(fill)));
   noteMissingSector(image, log.sectors[log.count - 1], disk);
+}
+
+void noteDate(FileReport& file) {
+  if (!file.dated || !file.extracted) return;
+  // Date and time words of 0 (1980/00/00 00:00:00), which many disks hold for "no date", say
+  // plainly enough that the date is no real one: noted on every such file, they would bury the
+  // rest.
+  const DosDateTime& when = file.when;
+  if (when.year == 1980 && when.month == 0 && when.day == 0 && when.hour == 0 && when.minute == 0 &&
+      when.second == 0)
+    return;
+  const std::time_t stamp = fileStamp(file.when);
+  if (stamp == static_cast<std::time_t>(-1)) return;
+  const std::tm* local = std::localtime(&stamp);
+  if (local == nullptr) return;
+  if (local->tm_year + 1900 == when.year && local->tm_mon + 1 == when.month &&
+      local->tm_mday == when.day && local->tm_hour == when.hour && local->tm_min == when.minute &&
+      local->tm_sec == when.second)
+    return;
+  file.findings.push_back(makeFinding(Code::DateOutOfRange, static_cast<std::int64_t>(stamp)));
 }

@@ -32,12 +32,15 @@ void inspectGaudi(D88Image& image, DiskReport& disk) {
     report.track = file.track;
     report.sector = file.sector;
     report.extracted = listed.written;
+    noteDate(report);
     if (!listed.written) {
       report.findings.push_back(makeFinding(Code::NotExtracted));
     } else {
       if (listed.refused) report.findings.push_back(makeFinding(Code::NameRefused));
       (void)run.readFile(image, listed, &log);
-      noteRun(image, log.sectors, listedSectors(log), 0, Fill::Zeros, report, disk);
+      // d88vol zeroes all it did not read whole, a short record's bytes too.
+      noteRun(image, log.sectors, listedSectors(log), 0, file.size, false, Fill::Zeros, report,
+              disk);
     }
     disk.files.push_back(std::move(report));
   }

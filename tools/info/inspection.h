@@ -47,10 +47,13 @@ void markReplaced(ImageReport& report);
 
 // Findings on a run of sectors that bring `file` bytes from `fileOffset` on: a status byte or a
 // deleted-data mark on a sector read, and the sector that stopped the run (sector-missing on the
-// file, with `fill` telling what stands in its place, and on the disk).
+// disk, and on the file when the bytes it did not deliver hold some of the file's first
+// `fileSize` bytes, with `fill` telling what stands in their place). With `shortBytesStand` (a
+// tool that leaves in its buffer the bytes a short record copied) those bytes count as read.
 // `sectors` are the first `count` sectors of a run's log that bring the file bytes.
 void noteRun(const D88Image& image, const SectorRead* sectors, std::int32_t count,
-             std::int64_t fileOffset, Fill fill, FileReport& file, DiskReport& disk);
+             std::int64_t fileOffset, std::int64_t fileSize, bool shortBytesStand, Fill fill,
+             FileReport& file, DiskReport& disk);
 // The sectors of a run's log that it lists: all it asked for, up to RunLog::kMaxSectors.
 inline std::int32_t listedSectors(const RunLog& log) {
   return log.count < RunLog::kMaxSectors ? log.count : RunLog::kMaxSectors;
@@ -64,6 +67,9 @@ void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport
 // stopped the read.
 void noteDirectoryRead(const D88Image& image, const RunLog& log, std::int32_t delivered,
                        std::int32_t size, Fill fill, DiskReport& disk);
+// The date-out-of-range note on a file the tool writes and stamps, when its stored date and time
+// are not the instant the stamp carries them over to.
+void noteDate(FileReport& file);
 // Adds `finding` to `findings` unless one of its code already stands there (for findings that
 // are said once per file).
 void addOnce(std::vector<Finding>& findings, const Finding& finding);

@@ -18,9 +18,27 @@ Json nameJson(const std::string& raw) {
   return Json{{"text", utf8Name(raw)}, {"hex", hexBytes(raw)}};
 }
 
-const char* sectorMissingReason(std::int64_t value) {
-  static const char* const kReasons[] = {"track-absent", "no-such-id", "short"};
-  return kReasons[value >= 0 && value <= 2 ? value : 1];
+// A value of a finding in its form, as a JSON value.
+Json valueJson(ValueForm form, std::int64_t value) {
+  switch (form) {
+  case ValueForm::FillWord:
+    return fillName(static_cast<Fill>(value));
+  case ValueForm::Reason:
+    return missingReasonName(static_cast<MissingReason>(value));
+  case ValueForm::Endless:
+    return value != 0;
+  case ValueForm::Stamp: {
+    char when[kStampTextSize];
+    stampText(value, when);
+    return when;
+  }
+  case ValueForm::None:
+  case ValueForm::Number:
+  case ValueForm::Hex2:
+  case ValueForm::Hex3:
+    break;
+  }
+  return value;
 }
 
 Json findingJson(const Finding& finding) {
@@ -31,18 +49,10 @@ Json findingJson(const Finding& finding) {
   if (finding.sector >= 0) out["sector"] = finding.sector;
   if (finding.record >= 0) out["record"] = finding.record;
   out["count"] = finding.count;
-  const bool fill = finding.code == Code::FileMissing || finding.code == Code::DirectoryShort;
-  if (const char* name = valueName(finding.code)) out[name] = finding.value;
-  if (const char* name = value2Name(finding.code)) {
-    if (fill) {
-      out[name] = fillName(static_cast<Fill>(finding.value2));
-    } else if (finding.code == Code::DisksBeyondLimit) {
-      out[name] = finding.value2 != 0;
-    } else {
-      out[name] = finding.value2;
-    }
-  }
-  if (finding.code == Code::SectorMissing) out["reason"] = sectorMissingReason(finding.value);
+  const CodeInfo& info = codeInfo(finding.code);
+  if (info.value.name != nullptr) out[info.value.name] = valueJson(info.value.form, finding.value);
+  if (info.value2.name != nullptr)
+    out[info.value2.name] = valueJson(info.value2.form, finding.value2);
   return out;
 }
 
@@ -151,34 +161,35 @@ void appendFinding(std::string& out, const Finding& finding) {
   out += ',';
   appendKey(out, "count");
   appendNumber(out, finding.count);
-  // The reason a sector is missing stands as a word where its value would (the library's object
-  // keeps a key where it was first set).
-  const bool missing = finding.code == Code::SectorMissing;
-  if (const char* name = valueName(finding.code)) {
+  const CodeInfo& info = codeInfo(finding.code);
+  for (const auto& [value, number] :
+       {std::make_pair(info.value, finding.value), std::make_pair(info.value2, finding.value2)}) {
+    if (value.name == nullptr) continue;
     out += ',';
-    appendKey(out, name);
-    if (missing && std::strcmp(name, "reason") == 0) {
-      appendString(out, sectorMissingReason(finding.value));
-    } else {
-      appendNumber(out, finding.value);
+    appendKey(out, value.name);
+    switch (value.form) {
+    case ValueForm::FillWord:
+      appendString(out, fillName(static_cast<Fill>(number)));
+      break;
+    case ValueForm::Reason:
+      appendString(out, missingReasonName(static_cast<MissingReason>(number)));
+      break;
+    case ValueForm::Endless:
+      out += number != 0 ? "true" : "false";
+      break;
+    case ValueForm::Stamp: {
+      char when[kStampTextSize];
+      stampText(number, when);
+      appendString(out, when);
+      break;
     }
-  }
-  if (const char* name = value2Name(finding.code)) {
-    out += ',';
-    appendKey(out, name);
-    if (finding.code == Code::FileMissing || finding.code == Code::DirectoryShort) {
-      appendString(out, fillName(static_cast<Fill>(finding.value2)));
-    } else if (finding.code == Code::DisksBeyondLimit) {
-      out += finding.value2 != 0 ? "true" : "false";
-    } else {
-      appendNumber(out, finding.value2);
+    case ValueForm::None:
+    case ValueForm::Number:
+    case ValueForm::Hex2:
+    case ValueForm::Hex3:
+      appendNumber(out, number);
+      break;
     }
-  }
-  if (missing &&
-      (valueName(finding.code) == nullptr || std::strcmp(valueName(finding.code), "reason") != 0)) {
-    out += ',';
-    appendKey(out, "reason");
-    appendString(out, sectorMissingReason(finding.value));
   }
   out += '}';
 }

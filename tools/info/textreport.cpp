@@ -54,119 +54,6 @@ void where(const Finding& finding, char* out) {
     std::snprintf(out + used, static_cast<std::size_t>(64 - used), " (record %d)", finding.record);
 }
 
-// What the finding's numbers say, in words, into `text` (160 bytes).
-void details(const Finding& finding, char* text) {
-  const long long value = finding.value;
-  const long long value2 = finding.value2;
-  text[0] = '\0';
-  switch (finding.code) {
-  case Code::DisksBeyondLimit:
-    std::snprintf(text, 160, "%lld%s disks after the 64th", value,
-                  value2 != 0 ? " and more, repeating without end," : "");
-    break;
-  case Code::DiskSizeZero:
-    std::snprintf(text, 160, "the next %lld disks are this one again", value);
-    break;
-  case Code::DiskPastEnd:
-    std::snprintf(text, 160, "%lld bytes past the end of the file", value);
-    break;
-  case Code::TrailingBytes:
-    std::snprintf(text, 160, "%lld bytes", value);
-    break;
-  case Code::OffsetTooLarge:
-    std::snprintf(text, 160, "offset %lld", value);
-    break;
-  case Code::TrackBeyondDisk:
-    std::snprintf(text, 160, "entry %lld", value);
-    break;
-  case Code::CountMismatch:
-    std::snprintf(text, 160, "the first record states %lld, the walk found %lld", value, value2);
-    break;
-  case Code::LengthMismatch:
-    std::snprintf(text, 160, "%lld bytes of data, %lld nominal", value, value2);
-    break;
-  case Code::IdTrackMismatch:
-    std::snprintf(text, 160, "C %lld H %lld", value, value2);
-    break;
-  case Code::BadStatus:
-  case Code::FileBadStatus:
-    std::snprintf(text, 160, "status 0x%02llX", value);
-    break;
-  case Code::DeletedData:
-  case Code::FileDeletedData:
-    std::snprintf(text, 160, "mark 0x%02llX", value);
-    break;
-  case Code::TrackTooLong:
-    std::snprintf(text, 160, "%lld records", value);
-    break;
-  case Code::SectorMissing:
-    std::snprintf(text, 160, "%s",
-                  value == 0   ? "the track is absent"
-                  : value == 1 ? "no record has its ID"
-                               : "its record is shorter than asked");
-    break;
-  case Code::DirectoryShort:
-  case Code::TableShort:
-    std::snprintf(text, 160, "%lld bytes delivered", value);
-    break;
-  case Code::Replaced:
-  case Code::ReplacedWithD:
-    std::snprintf(text, 160, "by entry %lld of disk %lld", value2, value);
-    break;
-  case Code::FileMissing:
-    std::snprintf(text, 160, "from byte %lld: %s", value,
-                  value2 == static_cast<long long>(Fill::Zeros) ? "written as zero bytes"
-                  : value2 == static_cast<long long>(Fill::EarlierBytes)
-                      ? "written with the bytes an earlier disk or file left"
-                      : "written as zero bytes (nothing was there yet)");
-    break;
-  case Code::ChainLinkOutOfRange:
-    std::snprintf(text, 160, "link 0x%03llX", value);
-    break;
-  case Code::ChainLoop:
-  case Code::StartOutOfRange:
-  case Code::ChainThroughFree:
-  case Code::ClusterReserved:
-  case Code::ClusterBeyondDisk:
-    std::snprintf(text, 160, "cluster %lld", value);
-    break;
-  case Code::ChainShort:
-    std::snprintf(text, 160, "%lld clusters, %lld needed", value, value2);
-    break;
-  case Code::ChainLong:
-    std::snprintf(text, 160, "%lld bytes written for a size of %lld", value, value2);
-    break;
-  case Code::ClusterShared:
-    std::snprintf(text, 160, "cluster %lld, with entry %lld", value, value2);
-    break;
-  case Code::TableStale:
-    std::snprintf(text, 160, "entry %lld", value);
-    break;
-  case Code::BlockBeyondTracks:
-    std::snprintf(text, 160, "block %lld on track %lld", value, value2);
-    break;
-  case Code::BlockInDirectory:
-    std::snprintf(text, 160, "block %lld", value);
-    break;
-  case Code::BlockShared:
-    std::snprintf(text, 160, "block %lld, with entry %lld", value, value2);
-    break;
-  case Code::RunEnded:
-    std::snprintf(text, 160, "at entry %lld of disk %lld", value2, value);
-    break;
-  case Code::RecordPastDisk:
-  case Code::DuplicateId:
-  case Code::RecordCut:
-  case Code::NotExtracted:
-  case Code::NoDisk:
-  case Code::NameRefused:
-  case Code::EntryStale:
-    break;
-  }
-}
-
-constexpr int kCodeCount = static_cast<int>(Code::NoDisk) + 1;
-
 // The codes an image's report has used so far: their meanings follow the report, once each.
 bool codeUsed[kCodeCount];
 
@@ -217,7 +104,7 @@ void writeFinding(const Finding& finding, const char* indent, Text& text) {
   char place[64];
   where(finding, place);
   char said[160];
-  details(finding, said);
+  findingDetails(finding, said, static_cast<int>(sizeof said));
   text << indent << severityWord(finding.code) << ' ' << codeName(finding.code) << place;
   if (finding.count > 1) {
     text << " (";
@@ -250,6 +137,23 @@ void writeMeanings(std::FILE* out) {
   }
 }
 
+// The numbers in the order given, each rising run of consecutive numbers as "first-last":
+// "10-33,40,36-38" for a chain that runs on 10 to 33, then 40, then 36 to 38 (a run breaks
+// where the chain goes elsewhere, so the order stays the chain's).
+template <typename Number> std::string numberRuns(const std::vector<Number>& numbers) {
+  std::string out;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
+      ++j;
+    if (i > 0) out += ',';
+    out += std::to_string(numbers[i]);
+    if (j > i) out += "-" + std::to_string(numbers[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
 std::string placement(const FileReport& file) {
   char text[64];
   std::string out;
@@ -259,24 +163,9 @@ std::string placement(const FileReport& file) {
     return text;
   case VolumeKind::Fat:
     if (file.clusters.empty()) return "no clusters";
-    out = "clusters ";
-    for (std::size_t i = 0; i < file.clusters.size();) {
-      std::size_t j = i;
-      while (j + 1 < file.clusters.size() && file.clusters[j + 1] == file.clusters[j] + 1)
-        ++j;
-      if (i > 0) out += ',';
-      out += std::to_string(file.clusters[i]);
-      if (j > i) out += "-" + std::to_string(file.clusters[j]);
-      i = j + 1;
-    }
-    return out;
+    return "clusters " + numberRuns(file.clusters);
   case VolumeKind::Block:
-    out = "blocks ";
-    for (std::size_t i = 0; i < file.blocks.size(); ++i) {
-      if (i > 0) out += ',';
-      out += std::to_string(file.blocks[i]);
-    }
-    return out;
+    return "blocks " + numberRuns(file.blocks);
   case VolumeKind::FatBoot:
     break;
   }
@@ -524,8 +413,18 @@ void writeSummary(const ImageReport& report, Charset charset, std::FILE* out) {
     printText(out, "%s: %s %s\n", path.c_str(), damage ? "DAMAGED" : "ok", codes.c_str());
   }
   for (const DiskReport& disk : report.disks) {
-    printText(out, "%s:%d %s %s files=%zu damaged=%d \"%s\"\n", path.c_str(), disk.index,
-              isDamaged(disk) ? "DAMAGED" : "ok", fits(disk).c_str(), disk.files.size(),
-              damagedFiles(disk), displayName(disk.name, charset).c_str());
+    // Volume labels and directories are listed apart: no tool writes them.
+    const auto listed =
+        std::count_if(disk.files.begin(), disk.files.end(), [](const FileReport& file) {
+          return std::any_of(file.findings.begin(), file.findings.end(),
+                             [](const Finding& f) { return f.code == Code::NotExtracted; });
+        });
+    char listedText[32] = "";
+    if (listed > 0)
+      std::snprintf(listedText, sizeof listedText, " listed=%zu", static_cast<std::size_t>(listed));
+    printText(out, "%s:%d %s %s files=%zu%s damaged=%d \"%s\"\n", path.c_str(), disk.index,
+              isDamaged(disk) ? "DAMAGED" : "ok", fits(disk).c_str(),
+              disk.files.size() - static_cast<std::size_t>(listed), listedText, damagedFiles(disk),
+              displayName(disk.name, charset).c_str());
   }
 }
