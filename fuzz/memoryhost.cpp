@@ -92,6 +92,12 @@ bool writeDescriptor(int descriptor, const std::uint8_t* data, std::size_t size)
   return true;
 }
 
+bool writeDescriptorPieces(int descriptor, const BytePiece* pieces, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    (void)writeDescriptor(descriptor, pieces[i].bytes, pieces[i].length);
+  return true;
+}
+
 bool closeDescriptor(int descriptor) {
   descriptors.at(static_cast<std::size_t>(descriptor)) = nullptr;
   return true;
