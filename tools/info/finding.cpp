@@ -410,6 +410,8 @@ void findingDetails(const Finding& finding, char* text, int size) {
 
 void stampText(std::int64_t stamp, char (&text)[kStampTextSize]) {
   const auto instant = static_cast<std::time_t>(stamp);
+  // d88info runs on one thread, so the shared result of localtime is safe here.
+  // cppcheck-suppress localtimeCalled
   const std::tm* local = std::localtime(&instant);
   if (local == nullptr) {
     std::snprintf(text, sizeof text, "%lld", static_cast<long long>(stamp));

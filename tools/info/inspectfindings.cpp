@@ -116,6 +116,8 @@ void noteDate(FileReport& file) {
     return;
   const std::time_t stamp = fileStamp(file.when);
   if (stamp == static_cast<std::time_t>(-1)) return;
+  // d88info runs on one thread, so the shared result of localtime is safe here.
+  // cppcheck-suppress localtimeCalled
   const std::tm* local = std::localtime(&stamp);
   if (local == nullptr) return;
   if (local->tm_year + 1900 == when.year && local->tm_mon + 1 == when.month &&
