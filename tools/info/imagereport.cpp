@@ -50,3 +50,9 @@ bool isDamaged(const ImageReport& image) {
   }
   return false;
 }
+
+bool onUnreadSector(const DiskReport& disk, const Finding& finding) {
+  (void)disk;
+  (void)finding;
+  return false;
+}

@@ -89,4 +89,8 @@ bool isDamaged(const FileReport& file);
 bool isDamaged(const DiskReport& disk);
 bool isDamaged(const ImageReport& image);
 
+// True when `finding`, one of the disk's own findings, stands on a sector record that no tool's
+// run reads: damage there hurts no file.
+bool onUnreadSector(const DiskReport& disk, const Finding& finding);
+
 #endif
