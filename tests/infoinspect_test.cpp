@@ -464,7 +464,8 @@ TEST(InfoContainerTest, FindsWhatIsWrongWithTracksAndRecords) {
        1},
       {"a count of 0 ends the track early",
        trackDisk({{0, counted({4, 4, 0, 4})}}),
-       {"count-mismatch@0 (4, 2)"},
+       // The record after the one of count 0 is track data no walk reaches.
+       {"count-mismatch@0 (4, 2)", "track-unreached (3808, 1040)"},
        1},
       {"a data length that is not 128 << N",
        trackDisk({{0, with(sectors(0, 4), 1, [](SectorRecord& r) { r.data.resize(512); })}}),
@@ -506,7 +507,10 @@ TEST(InfoContainerTest, FindsWhatIsWrongWithTracksAndRecords) {
                [](D88Disk& disk) { disk.trailer = Bytes(10, 0); }),
        {"record-cut@0 (0, 0)"},
        1},
-      {"a track no count ends", trackDisk({{0, endless}}), {"track-too-long@0 (1024, 0)"}, 1},
+      {"a track no count ends",
+       trackDisk({{0, endless}}),
+       {"track-too-long@0 (1024, 0)", "track-unreached (508592, 12384)"},
+       1},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
@@ -794,11 +798,16 @@ TEST(InfoGaudiTest, FindsWhatD88volWouldWriteWrong) {
       {"a track whose entry lies beyond the disk counts as absent",
        {changed(gaudiAcross(), [](D88Disk& d) { d.trackEntryOverride[2] = 0x7FFFFFF0; })},
        {{0, 1, {"sector-missing@2/1 (1024, 0)"}, true}},
-       {{0, {"track-beyond-disk@2 (2147483632, 0)", "sector-missing@2/1 (0, 0)"}}}},
+       // Track 2's records stand where its entry no longer points.
+       {{0,
+         {"track-beyond-disk@2 (2147483632, 0)", "track-unreached (17328, 8320)",
+          "sector-missing@2/1 (0, 0)"}}}},
       {"the same with an entry of 2^31",
        {changed(gaudiAcross(), [](D88Disk& d) { d.trackEntryOverride[2] = 0x80000000u; })},
        {{0, 1, {"sector-missing@2/1 (1024, 0)"}, true}},
-       {{0, {"track-beyond-disk@2 (2147483648, 0)", "sector-missing@2/1 (0, 0)"}}}},
+       {{0,
+         {"track-beyond-disk@2 (2147483648, 0)", "track-unreached (17328, 8320)",
+          "sector-missing@2/1 (0, 0)"}}}},
       {"a record shorter than asked: zeros from its first byte, as d88vol writes (it clears "
        "what a short record copied)",
        {changed(gaudiGame(), [](D88Disk& d) { sectorOf(d, 1, 6).data.resize(500); })},

@@ -5,6 +5,14 @@
 
 namespace {
 
+// Meanings said both of a disk's finding and of the same finding on a file.
+constexpr char kTrackSharedMeaning[] =
+    "two track entries whose walks reach the same bytes: one track's records stand for the "
+    "other's; on a file, its bytes come from such a track and may be another track's";
+constexpr char kTrackUnreachedMeaning[] =
+    "sector records that no track entry reaches: a track's data no tool reads; on a file, its "
+    "bytes come from a sector whose ID stands there too, and may be a copy's";
+
 // One row per code, in the order of the enumeration; the names are part of the reports' format
 // and never change.
 constexpr CodeInfo kCodes[] = {
@@ -122,6 +130,20 @@ constexpr CodeInfo kCodes[] = {
      {"reason", ValueForm::Reason},
      {"bytesGiven", ValueForm::Number},
      "%1"},
+    {Code::TrackShared,
+     "track-shared",
+     Severity::Damage,
+     kTrackSharedMeaning,
+     {"withTrack", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "with track %1"},
+    {Code::TrackUnreached,
+     "track-unreached",
+     Severity::Damage,
+     kTrackUnreachedMeaning,
+     {"offset", ValueForm::Number},
+     {"bytes", ValueForm::Number},
+     "%2 bytes at offset %1 of the disk"},
     {Code::DirectoryShort,
      "directory-short",
      Severity::Damage,
@@ -194,6 +216,20 @@ constexpr CodeInfo kCodes[] = {
      {"mark", ValueForm::Hex2},
      {nullptr, ValueForm::None},
      "mark %1"},
+    {Code::FileTrackShared,
+     "track-shared",
+     Severity::Damage,
+     kTrackSharedMeaning,
+     {"withTrack", ValueForm::Number},
+     {nullptr, ValueForm::None},
+     "with track %1"},
+    {Code::FileTrackUnreached,
+     "track-unreached",
+     Severity::Damage,
+     kTrackUnreachedMeaning,
+     {"offset", ValueForm::Number},
+     {"bytes", ValueForm::Number},
+     "%2 bytes at offset %1 of the disk"},
     {Code::ChainLinkOutOfRange,
      "link-out-of-range",
      Severity::Damage,

@@ -30,6 +30,8 @@ enum class Code : std::uint8_t {
   RecordCut,       // a record cut off by the end of the file
   TrackTooLong,    // the walk gave up after the most records a track can hold
   SectorMissing,   // value: MissingReason; value2: bytes the record gave
+  TrackShared,     // value: the earlier track whose walk reaches some of the same bytes
+  TrackUnreached,  // value: offset in the disk of sector records no track reaches; value2: bytes
   // A volume's structures
   DirectoryShort, // value: directory bytes delivered; the rest is zeros or an earlier disk's
   TableShort,     // value: allocation table bytes delivered; the rest is an earlier disk's
@@ -42,6 +44,8 @@ enum class Code : std::uint8_t {
   FileMissing,         // value: first byte of the file not read from the disk; value2: Fill
   FileBadStatus,       // value: status byte of a sector the file's bytes come from
   FileDeletedData,     // value: deleted-data mark of a sector the file's bytes come from
+  FileTrackShared,     // value: the track that shares the records of one the file reads
+  FileTrackUnreached,  // value, value2: the unreached records that hold an ID the file reads too
   ChainLinkOutOfRange, // value: the link; the file ends before it
   ChainLoop,           // value: the cluster the chain comes back to
   StartOutOfRange,     // value: the first cluster; the file is written empty

@@ -2,7 +2,9 @@
 // the reader walks them.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "byteorder.h"
 #include "inspection.h"
@@ -67,7 +69,166 @@ struct PlacedId {
 PlacedId placedIds[D88Image::kMaxTrackRecords];
 std::int32_t laterPositions[D88Image::kMaxTrackRecords];
 
+// The bytes of the disk a track's walk reaches, [start, end) from the disk's start: its records,
+// and the header that ends it with a count of 0. Empty for a track refused or cut off at once.
+struct Extent {
+  std::int64_t start;
+  std::int64_t end;
+  bool ownIds; // some record it walks has the track's own C and H: reads of the track find it
+};
+Extent extents[D88Image::kTrackCount];
+// For each track of the selected disk, the first other track whose walk reaches some of the same
+// bytes, or -1; and whether reads of both can find records there.
+std::int32_t sharedWith[D88Image::kTrackCount];
+bool sharedReadBoth[D88Image::kTrackCount];
+
+// A run of sector records in bytes no track reaches, from the disk's start.
+struct Unreached {
+  std::int64_t offset;
+  std::int64_t length;
+};
+// The IDs (as idKey gives them, track 0) of the records of such runs, with the run.
+std::map<std::uint64_t, Unreached> unreachedIds;
+
+constexpr std::int32_t kHeader = D88Image::kSectorHeaderSize;
+// Bytes taken at once when looking through unreached bytes for sector records.
+constexpr std::int32_t kScanChunk = 65536;
+std::uint8_t scanBytes[kScanChunk];
+
+void walkExtents(D88Image& image, const DiskReport& disk) {
+  for (int t = 0; t < D88Image::kTrackCount; ++t) {
+    extents[t] = Extent{0, 0, false};
+    TrackEnd end = TrackEnd::Refused;
+    const std::int32_t count = image.readTrackRecords(t, records, D88Image::kMaxTrackRecords, end);
+    if (end == TrackEnd::Refused) continue;
+    const std::int64_t start = disk.offset + image.trackEntry(t);
+    std::int64_t last = start;
+    for (std::int32_t k = 0; k < count; ++k) {
+      last = records[k].offset + kHeader + records[k].dataLength;
+      if (records[k].c == t / 2 && records[k].h == t % 2) extents[t].ownIds = true;
+    }
+    // The header that ends the track with a count of 0 is read too.
+    if (end == TrackEnd::ZeroCount) last += kHeader;
+    extents[t].start = start - disk.offset;
+    extents[t].end = last - disk.offset;
+  }
+  for (int t = 0; t < D88Image::kTrackCount; ++t) {
+    sharedWith[t] = -1;
+    sharedReadBoth[t] = false;
+    for (int u = 0; u < D88Image::kTrackCount && sharedWith[t] < 0; ++u) {
+      if (u == t || extents[u].start >= extents[u].end || extents[t].start >= extents[t].end)
+        continue;
+      if (extents[u].start < extents[t].end && extents[t].start < extents[u].end) {
+        sharedWith[t] = u;
+        sharedReadBoth[t] = extents[t].ownIds && extents[u].ownIds;
+      }
+    }
+  }
+}
+
+// The sector record whose header is `header`, when it could be one of a track's: a size code of 0
+// to 7 with its nominal data length, a sector count of at least 1, and all of it within `room`
+// bytes.
+bool plausibleRecord(const std::uint8_t* header, std::int64_t room) {
+  const std::uint8_t n = header[D88Image::kRecordN];
+  return n <= 7 && le16(header + D88Image::kRecordCount) != 0 &&
+         le16(header + D88Image::kRecordDataLength) == (128 << n) && kHeader + (128 << n) <= room;
+}
+
+// Looks through the disk's bytes [from, to) (from the disk's start), which no track reaches, for
+// runs of sector records: each starts at a plausible record and goes on as a walk would, through
+// the records after it of the same count, up to that count. Each run is a track-unreached
+// finding, and its IDs are kept.
+void scanUnreached(D88Image& image, DiskReport& disk, std::int64_t from, std::int64_t to) {
+  std::int64_t at = from;
+  while (to - at >= kHeader) {
+    // A window over the bytes from `at`: a whole record fits in it, or reaches past `to`.
+    const std::int64_t want = std::min<std::int64_t>(to - at, kScanChunk);
+    const std::int32_t got =
+        image.readImageBytes(disk.offset + at, scanBytes, static_cast<std::int32_t>(want));
+    if (got < kHeader) return;
+    const std::int64_t room = to - at;
+    std::int32_t k = 0;
+    // Records may start at any byte: every start whose header the window holds is tried.
+    const std::int32_t lastStart = got - kHeader;
+    while (k <= lastStart && !plausibleRecord(scanBytes + k, room - k))
+      ++k;
+    if (k > lastStart) {
+      if (got < want || want == room) return;
+      at += lastStart + 1;
+      continue;
+    }
+    // A run from `at + k`: followed through the image, record by record.
+    const std::int64_t runStart = at + k;
+    std::int64_t next = runStart;
+    std::uint8_t header[kHeader];
+    std::uint16_t count = 0;
+    std::vector<std::uint64_t> ids;
+    for (std::int32_t position = 0; position < D88Image::kMaxTrackRecords; ++position) {
+      if (image.readImageBytes(disk.offset + next, header, kHeader) < kHeader ||
+          !plausibleRecord(header, to - next))
+        break;
+      if (position == 0) count = le16(header + D88Image::kRecordCount);
+      if (le16(header + D88Image::kRecordCount) != count) break;
+      ids.push_back(idKey(0, header[D88Image::kRecordC], header[D88Image::kRecordH],
+                          header[D88Image::kRecordR], header[D88Image::kRecordN]));
+      next += kHeader + le16(header + D88Image::kRecordDataLength);
+      if (position == count - 1) break;
+    }
+    const Unreached run{runStart, next - runStart};
+    disk.findings.push_back(makeFinding(Code::TrackUnreached, run.offset, run.length));
+    for (const std::uint64_t id : ids)
+      unreachedIds.emplace(id, run);
+    at = next;
+  }
+}
+
+// Track data no entry reaches: the runs of sector records in the disk's bytes after its header
+// that lie in no track's walk.
+void findUnreached(D88Image& image, DiskReport& disk) {
+  std::int64_t end = disk.storedSize;
+  const std::int64_t fileSize = image.imageSize();
+  if (fileSize >= 0) end = std::min(end, fileSize - disk.offset);
+  std::int64_t at = D88Image::kDiskHeaderSize;
+  while (at < end) {
+    // The next byte some walk reaches, from `at` on, and the end of what walks reach from there.
+    std::int64_t reachedFrom = end;
+    for (const Extent& extent : extents) {
+      if (extent.start >= extent.end || extent.end <= at) continue;
+      reachedFrom = std::min(reachedFrom, std::max(extent.start, at));
+    }
+    if (reachedFrom > at) scanUnreached(image, disk, at, reachedFrom);
+    std::int64_t reachedTo = reachedFrom;
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const Extent& extent : extents) {
+        if (extent.start <= reachedTo && extent.end > reachedTo) {
+          reachedTo = extent.end;
+          grew = true;
+        }
+      }
+    }
+    at = std::max(reachedTo, reachedFrom + 1);
+  }
+}
+
 } // namespace
+
+std::int32_t trackSharedWith(const SectorRead& read) {
+  if (read.track < 0 || read.track >= D88Image::kTrackCount || !sharedReadBoth[read.track])
+    return -1;
+  return sharedWith[read.track];
+}
+
+bool unreachedCopy(const SectorRead& read, std::int64_t& offset, std::int64_t& length) {
+  const auto found = unreachedIds.find(
+      idKey(0, static_cast<std::uint32_t>(read.c), static_cast<std::uint32_t>(read.h),
+            static_cast<std::uint32_t>(read.r), static_cast<std::uint32_t>(read.n)));
+  if (found == unreachedIds.end()) return false;
+  offset = found->second.offset;
+  length = found->second.length;
+  return true;
+}
 
 bool hasDuplicateId(const SectorRead& read) {
   return duplicates.count(idKey(
@@ -77,6 +238,7 @@ bool hasDuplicateId(const SectorRead& read) {
 
 void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& disk) {
   duplicates.clear();
+  unreachedIds.clear();
   std::size_t length = 0;
   while (length < D88Image::kNameLength && header[length] != 0)
     ++length;
@@ -87,6 +249,7 @@ void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& d
 
   const std::int64_t fileSize = image.imageSize();
   const std::int64_t diskEnd = disk.offset + disk.storedSize;
+  walkExtents(image, disk);
   for (int t = 0; t < D88Image::kTrackCount; ++t) {
     const std::uint32_t entry = le32(header + D88Image::kTrackTableOffset + 4 * t);
     if (entry == 0) continue;
@@ -155,6 +318,8 @@ void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& d
     case TrackEnd::Refused:
       break;
     }
+    if (sharedWith[t] >= 0 && sharedWith[t] < t) found.addTrack(Code::TrackShared, sharedWith[t]);
     found.moveTo(disk.findings);
   }
+  findUnreached(image, disk);
 }

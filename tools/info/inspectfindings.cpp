@@ -45,6 +45,15 @@ void noteSectorFlags(const SectorRead& read, FileReport& file) {
     addOnce(file.findings, atSector(Code::FileBadStatus, read, read.record.status));
   if (read.record.deleted != 0)
     addOnce(file.findings, atSector(Code::FileDeletedData, read, read.record.deleted));
+  const std::int32_t other = trackSharedWith(read);
+  if (other >= 0) addOnce(file.findings, atSector(Code::FileTrackShared, read, other));
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+  if (unreachedCopy(read, offset, length)) {
+    Finding finding = atSector(Code::FileTrackUnreached, read, offset);
+    finding.value2 = length;
+    addOnce(file.findings, finding);
+  }
 }
 
 void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport& disk) {
