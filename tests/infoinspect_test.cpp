@@ -1350,4 +1350,88 @@ TEST(InfoWindowTest, ALentWindowChangesNoReport) {
   }
 }
 
+// ---- Tracks that share records, and track data no entry reaches ----
+
+TEST(InfoContainerTest, TellsOfTracksThatShareRecordsAndOfDataNoEntryReaches) {
+  const D88Disk three = trackDisk({{0, sectors(0, 4)}, {1, sectors(1, 4)}, {2, sectors(2, 4)}});
+  const Bytes built = buildD88({three});
+  const std::uint32_t track1 = trackTableEntry(built, 1);
+  const std::uint32_t track2 = trackTableEntry(built, 2);
+  constexpr std::uint32_t kRecord = 16 + 1024;
+  // Tracks 0 and 9, then 700 zero bytes, track 5 and 3000 bytes of no record: tracks 1 to 4, 6
+  // to 8 and from 10 on are absent.
+  D88Disk padded = trackDisk({{0, sectors(0, 4)}, {9, sectors(9, 2)}});
+  const auto tracksEnd = static_cast<std::uint32_t>(buildD88({padded}).size());
+  padded.trailer = Bytes(700, 0);
+  for (const SectorRecord& record : sectors(5, 4))
+    padded.trailer = concat({padded.trailer, recordBytes(record, 4)});
+  padded.trailer = concat({padded.trailer, patternBytes(3000, 9)});
+  padded.trackEntryOverride[5] = tracksEnd + 700;
+  const struct {
+    const char* what;
+    D88Disk disk;
+    Findings findings;
+  } cases[] = {
+      {"two entries name one offset: the records of the later are reached by none",
+       changed(three, [&](D88Disk& d) { d.trackEntryOverride[2] = track1; }),
+       {"id-track-mismatch@2/1#0 x4 (0, 1)", "track-shared@2 (1, 0)",
+        "track-unreached (" + std::to_string(track2) + ", 4160)"}},
+      {"three entries name one offset: each later one names the first",
+       changed(three,
+               [&](D88Disk& d) {
+                 d.trackEntryOverride[2] = track1;
+                 d.trackEntryOverride[5] = track1;
+               }),
+       {"id-track-mismatch@2/1#0 x4 (0, 1)", "track-shared@2 (1, 0)",
+        "id-track-mismatch@5/1#0 x4 (0, 1)", "track-shared@5 (1, 0)",
+        "track-unreached (" + std::to_string(track2) + ", 4160)"}},
+      {"an entry into another track's records: the walks overlap, the records skipped are "
+       "reached by none",
+       changed(three, [&](D88Disk& d) { d.trackEntryOverride[2] = track1 + 2 * kRecord; }),
+       {"id-track-mismatch@2/3#0 x2 (0, 1)", "track-shared@2 (1, 0)",
+        "track-unreached (" + std::to_string(track2 + 2 * kRecord) + ", 2080)"}},
+      {"a track whose records lie nowhere a walk reaches, its entry 0",
+       changed(three, [&](D88Disk& d) { d.trackEntryOverride[1] = 0; }),
+       {"track-unreached (" + std::to_string(track1) + ", 4160)"}},
+      {"a track of no records between two: its entry names the next track's records, which its "
+       "reads never find",
+       trackDisk({{0, sectors(0, 4)}, {1, {}}, {2, sectors(2, 4)}}),
+       {"id-track-mismatch@1/1#0 x4 (1, 0)", "track-shared@2 (1, 0)"}},
+      {"absent tracks, and zero bytes and bytes of no record between and after the tracks",
+       padded,
+       {}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    const ImageReport report = inspectDisks({test.disk});
+    ASSERT_EQ(report.disks.size(), 1u);
+    EXPECT_EQ(texts(report.disks[0].findings), test.findings);
+  }
+}
+
+TEST(InfoFatTest, FlagsFilesReadFromAnAliasedTrack) {
+  // A.DAT on clusters 15 and 16 and B.DAT on 17, track 3 sectors 1 to 3; C.DAT on 10, track 2.
+  const std::vector<FatFile> files = {
+      {0, "A", "DAT", {15, 16}, 2000}, {1, "B", "DAT", {17}, 500}, {2, "C", "DAT", {10}, 100}};
+  D88Disk aliased = fatD88(files);
+  const std::string track3 = std::to_string(trackTableEntry(buildD88({aliased}), 3));
+  aliasTrack(aliased, 3, 10, 0xEE);
+  const std::string unreached = "track-unreached (" + track3 + ", 8320)";
+  // Track 9, empty, between the volume's tracks and one more (absent to d88fat's reads).
+  D88Disk emptyTrack = fatD88(files);
+  emptyTrack.tracks[9] = {};
+  emptyTrack.tracks[10] = makeTrack(10, 1, 8);
+  runCases({
+      {"two entries name a copy of track 3, whose own records no entry reaches",
+       {aliased},
+       {{0, 0, {"track-unreached@3/1#0 (" + track3 + ", 8320)"}, true},
+        {0, 1, {"track-unreached@3/3#2 (" + track3 + ", 8320)"}, true}},
+       {{0, {"id-track-mismatch@10/1#0 x8 (1, 1)", "track-shared@10 (3, 0)", unreached}}}},
+      {"an empty track whose entry names the next one's records hurts no file read there",
+       {emptyTrack},
+       {},
+       {{0, {"id-track-mismatch@9/1#0 x8 (5, 0)", "track-shared@10 (9, 0)"}}}},
+  });
+}
+
 } // namespace

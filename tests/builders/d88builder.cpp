@@ -105,6 +105,19 @@ Bytes buildD88(const std::vector<D88Disk>& disks) {
   return out;
 }
 
+void aliasTrack(D88Disk& disk, int track, int sharer, std::uint8_t fill) {
+  const auto copyAt = static_cast<std::uint32_t>(buildD88({disk}).size());
+  const std::vector<SectorRecord>& records = disk.tracks.at(track).records;
+  for (SectorRecord record : records) {
+    std::fill(record.data.begin(), record.data.end(), fill);
+    const Bytes bytes =
+        recordBytes(record, record.count.value_or(static_cast<std::uint16_t>(records.size())));
+    disk.trailer.insert(disk.trailer.end(), bytes.begin(), bytes.end());
+  }
+  disk.trackEntryOverride[track] = copyAt;
+  disk.trackEntryOverride[sharer] = copyAt;
+}
+
 std::uint32_t trackTableEntry(const Bytes& image, int track) {
   const std::size_t at = trackEntryOffset(track);
   return static_cast<std::uint32_t>(image[at]) | static_cast<std::uint32_t>(image[at + 1]) << 8 |

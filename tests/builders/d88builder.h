@@ -82,6 +82,12 @@ SectorRecord& sectorOf(D88Disk& disk, int track, int r);
 // the smaller count.
 void dropSector(D88Disk& disk, int track, int r);
 
+// Gives track index `track` an aliased copy: its records again, with the same IDs and every data
+// byte `fill`, laid out after the disk's tracks and trailer; the entries of `track` and of
+// `sharer` both name the copy, and the track's own records stay where they were, reached by no
+// entry.
+void aliasTrack(D88Disk& disk, int track, int sharer, std::uint8_t fill);
+
 // The track table entry of track index `track` of the first disk of a built image.
 std::uint32_t trackTableEntry(const Bytes& image, int track);
 
