@@ -230,6 +230,11 @@ std::vector<Damage> sectorDamage(int track, int r, int directoryTrack, int direc
        },
        nullptr,
        {"sector-missing"}},
+      {"a data track read from a copy that another entry names too, its own records reached by "
+       "no entry",
+       [=](Disks d) { aliasTrack(d.at(1), track, kD88TrackCount - 1, 0xEE); },
+       nullptr,
+       {"track-unreached"}},
       {"a directory sector removed",
        [=](Disks d) { eraseRecord(d, 1, directoryTrack, directorySector); },
        nullptr,
