@@ -432,6 +432,10 @@ const std::vector<CodeSchema>& codeSchemas() {
       {"sector-missing", Level::Disk, {"reason", "bytesGiven"}, false},
       {"directory-short", Level::Disk, {"bytesDelivered", "fill"}, false},
       {"table-short", Level::Disk, {"bytesDelivered"}, false},
+      {"track-shared", Level::Disk, {"withTrack"}, false},
+      {"track-unreached", Level::Disk, {"offset", "bytes"}, false},
+      {"track-shared", Level::File, {"withTrack"}, false},
+      {"track-unreached", Level::File, {"offset", "bytes"}, false},
       {"sector-missing", Level::File, {"fromByte", "fill"}, false},
       {"bad-status", Level::File, {"status"}, false},
       {"deleted-data", Level::File, {"mark"}, false},
@@ -767,6 +771,49 @@ D88Disk damagedBlock() {
   return block.toD88("BLOCK");
 }
 
+// A FAT12 disk of files A.DAT (clusters 15 and 16) and B.DAT (17) on track 3 and C.DAT (10) on
+// track 2, and one more file on each cluster of `more`.
+FatDisk filesOnTrack3(const std::vector<int>& more = {}) {
+  FatDisk fat(6);
+  fat.format();
+  struct File {
+    std::string name;
+    std::vector<int> chain;
+    std::uint32_t size;
+  };
+  std::vector<File> files = {{"A", {15, 16}, 2000}, {"B", {17}, 500}, {"C", {10}, 100}};
+  for (int cluster : more)
+    files.push_back({"M" + std::to_string(cluster), {cluster}, 1000});
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    fat.writeFile(files[k].chain, patternBytes(files[k].size, static_cast<int>(k) + 1));
+    fat.setEntry(static_cast<int>(k),
+                 dosEntry(files[k].name, "DAT", 0x20, dosTime(12, 0, 0), dosDate(1990, 1, 2),
+                          static_cast<std::uint16_t>(files[k].chain.front()), files[k].size));
+  }
+  return fat;
+}
+
+// Track 3 read from a copy of its records with other data, laid out after the disk's tracks; the
+// entry of track 10, which d88fat reads but no file needs, names the copy too; track 3's own
+// records are reached by no entry.
+D88Disk aliasedFat() {
+  D88Disk disk = filesOnTrack3().toD88("ALIAS");
+  aliasTrack(disk, 3, 10, 0xEE);
+  return disk;
+}
+
+// Track 3's records and then track 4's under one count, which the entries of both name: reads of
+// each track find their own IDs there. M23.DAT lies on cluster 23, track 4 sector 1.
+D88Disk mixedFat() {
+  D88Disk disk = filesOnTrack3({23}).toD88("MIXED");
+  std::vector<SectorRecord>& records = disk.tracks.at(3).records;
+  const std::vector<SectorRecord> track4 = disk.tracks.at(4).records;
+  records.insert(records.end(), track4.begin(), track4.end());
+  disk.tracks.erase(4);
+  disk.trackEntryOverride[4] = trackTableEntry(buildD88({disk}), 3);
+  return disk;
+}
+
 TEST(InfoJsonTest, EveryObjectFollowsTheDocumentedSchema) {
   ToolWorkspace ws;
   const Bytes trailing = concat({buildD88({gaudiDisk("G")}), Bytes(10, 0)});
@@ -782,6 +829,7 @@ TEST(InfoJsonTest, EveryObjectFollowsTheDocumentedSchema) {
       writeBeside(ws, "fat.d88", buildD88({damagedFat()})),
       writeBeside(ws, "stale.d88", buildD88(staleFat())),
       writeBeside(ws, "block.d88", buildD88({damagedBlock()})),
+      writeBeside(ws, "aliased.d88", buildD88({aliasedFat(), mixedFat()})),
       writeBeside(ws, "samples.d88",
                   buildD88({sampleGaudiImage()[0], sampleBlockImage()[0], sampleFatImage()[0]})),
       "../missing.d88",
@@ -1322,3 +1370,95 @@ TEST(InfoRunTest, AFatTableOfMediaByteZeroFits) {
 }
 
 } // namespace
+
+// ---- Aliased tracks ----
+
+TEST(InfoTextTest, FlagsTheFilesOfAnAliasedTrack) {
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({aliasedFat()}));
+  const RunResult result = runInfo(ws, {kImage});
+  EXPECT_EQ(result.out,
+            "../image.d88: 58928 bytes, 1 disk\n"
+            "\n"
+            "disk 0 at offset 0: \"ALIAS\", 2HD, not write-protected, 58928 bytes, 7 tracks, 56 "
+            "sectors of 1024\n"
+            "  folders: 000 (d88vol, d88fat)\n"
+            "  fits fat: d88fat reads it\n"
+            "  damage id-track-mismatch at track 10 sector 1 (record 0) (8 records): C 1 H 1\n"
+            "  damage track-shared at track 10: with track 3\n"
+            "  damage track-unreached: 8320 bytes of records at offset 25648 of the disk\n"
+            "  fat files, as d88fat writes them:\n"
+            "    000/A.DAT  2000 bytes  1990/01/02 12:00:00  A  entry 0, clusters 15-16: DAMAGED\n"
+            "      damage track-unreached at track 3 sector 1 (record 0): its ID stands again in "
+            "the 8320 bytes at offset 25648 of the disk that no entry reaches\n"
+            "    000/B.DAT  500 bytes  1990/01/02 12:00:00  A  entry 1, clusters 17: DAMAGED\n"
+            "      damage track-unreached at track 3 sector 3 (record 2): its ID stands again in "
+            "the 8320 bytes at offset 25648 of the disk that no entry reaches\n"
+            "    000/C.DAT  100 bytes  1990/01/02 12:00:00  A  entry 2, clusters 10: ok\n"
+            "  3 files, 2 damaged: disk DAMAGED\n"
+            "\n"
+            "findings:\n"
+            "  id-track-mismatch (damage): an ID whose C or H differ from the track's\n"
+            "  track-shared (damage): two track entries whose walks reach the same bytes: one "
+            "track's records stand for the other's; on a file, its bytes come from such a track "
+            "and may be another track's\n"
+            "  track-unreached (damage): sector records that no track entry reaches: a track's "
+            "data no tool reads; on a file, its bytes come from a sector whose ID stands there "
+            "too, and may be a copy's\n"
+            "\n"
+            "../image.d88: DAMAGED\n"
+            "\n")
+      << result.command;
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 2) << result.command;
+}
+
+TEST(InfoJsonTest, GivesTheTracksThatShareRecordsAndTheFilesReadThere) {
+  ToolWorkspace ws;
+  const std::string aliased = writeBeside(ws, "aliased.d88", buildD88({aliasedFat()}));
+  const std::string mixed = writeBeside(ws, "mixed.d88", buildD88({mixedFat()}));
+  const RunResult result = runInfo(ws, {"--json", aliased, mixed});
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 2) << result.command;
+  const std::vector<Json> lines = jsonLines(result.out);
+  ASSERT_EQ(lines.size(), 2u) << result.out;
+
+  const Json& disk = lines[0]["disks"][0];
+  EXPECT_EQ(lines[0]["status"], "damaged");
+  EXPECT_EQ(disk["damaged"], true);
+  EXPECT_EQ(disk["findings"].dump(),
+            canonical(R"([{"code":"id-track-mismatch","severity":"damage","track":10,"sector":1,
+                "record":0,"count":8,"c":1,"h":1},
+              {"code":"track-shared","severity":"damage","track":10,"count":1,"withTrack":3},
+              {"code":"track-unreached","severity":"damage","count":1,"offset":25648,
+                "bytes":8320}])"));
+  const char* const expected[] = {
+      R"([{"code":"track-unreached","severity":"damage","track":3,"sector":1,"record":0,
+          "count":1,"offset":25648,"bytes":8320}])",
+      R"([{"code":"track-unreached","severity":"damage","track":3,"sector":3,"record":2,
+          "count":1,"offset":25648,"bytes":8320}])",
+      "[]"};
+  ASSERT_EQ(disk["files"].size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(disk["files"][k]["state"], k < 2 ? "damaged" : "ok");
+    EXPECT_EQ(disk["files"][k]["findings"].dump(), canonical(expected[k]));
+  }
+
+  // Both entries name records of both tracks: each file read there is flagged with the other.
+  const Json& both = lines[1]["disks"][0];
+  ASSERT_EQ(both["files"].size(), 4u);
+  EXPECT_EQ(both["files"][0]["findings"].dump(),
+            canonical(R"([{"code":"track-shared","severity":"damage","track":3,"sector":1,
+                "record":0,"count":1,"withTrack":4}])"));
+  EXPECT_EQ(both["files"][2]["findings"].dump(), "[]");
+  EXPECT_EQ(both["files"][3]["findings"].dump(),
+            canonical(R"([{"code":"track-shared","severity":"damage","track":4,"sector":1,
+                "record":8,"count":1,"withTrack":3}])"));
+  EXPECT_EQ(both["findings"].dump(),
+            canonical(R"([{"code":"id-track-mismatch","severity":"damage","track":3,"sector":1,
+                "record":8,"count":8,"c":2,"h":0},
+              {"code":"id-track-mismatch","severity":"damage","track":4,"sector":1,"record":0,
+                "count":8,"c":1,"h":1},
+              {"code":"track-shared","severity":"damage","track":4,"count":1,"withTrack":3}])"));
+}
