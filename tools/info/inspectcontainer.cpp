@@ -71,16 +71,24 @@ std::int32_t laterPositions[D88Image::kMaxTrackRecords];
 
 // The bytes of the disk a track's walk reaches, [start, end) from the disk's start: its records,
 // and the header that ends it with a count of 0. Empty for a track refused or cut off at once.
+// [ownStart, ownEnd) spans the records it walks that carry the track's own C and H, which its
+// reads may find; empty when there are none.
 struct Extent {
   std::int64_t start;
   std::int64_t end;
-  bool ownIds; // some record it walks has the track's own C and H: reads of the track find it
+  std::int64_t ownStart;
+  std::int64_t ownEnd;
 };
 Extent extents[D88Image::kTrackCount];
 // For each track of the selected disk, the first other track whose walk reaches some of the same
-// bytes, or -1; and whether reads of both can find records there.
+// bytes, or -1; and the first such track where the reads of each find records of their own IDs
+// in the bytes the other's walk reaches, or -1.
 std::int32_t sharedWith[D88Image::kTrackCount];
-bool sharedReadBoth[D88Image::kTrackCount];
+std::int32_t readBothWith[D88Image::kTrackCount];
+
+bool overlap(std::int64_t start, std::int64_t end, std::int64_t otherStart, std::int64_t otherEnd) {
+  return start < end && otherStart < otherEnd && start < otherEnd && otherStart < end;
+}
 
 // A run of sector records in bytes no track reaches, from the disk's start.
 struct Unreached {
@@ -97,31 +105,34 @@ std::uint8_t scanBytes[kScanChunk];
 
 void walkExtents(D88Image& image, const DiskReport& disk) {
   for (int t = 0; t < D88Image::kTrackCount; ++t) {
-    extents[t] = Extent{0, 0, false};
+    Extent& extent = extents[t];
+    extent = Extent{0, 0, 0, 0};
     TrackEnd end = TrackEnd::Refused;
     const std::int32_t count = image.readTrackRecords(t, records, D88Image::kMaxTrackRecords, end);
     if (end == TrackEnd::Refused) continue;
-    const std::int64_t start = disk.offset + image.trackEntry(t);
-    std::int64_t last = start;
+    extent.start = image.trackEntry(t);
+    extent.end = extent.start;
     for (std::int32_t k = 0; k < count; ++k) {
-      last = records[k].offset + kHeader + records[k].dataLength;
-      if (records[k].c == t / 2 && records[k].h == t % 2) extents[t].ownIds = true;
+      const std::int64_t from = records[k].offset - disk.offset;
+      extent.end = from + kHeader + records[k].dataLength;
+      if (records[k].c != t / 2 || records[k].h != t % 2) continue;
+      if (extent.ownStart == extent.ownEnd) extent.ownStart = from;
+      extent.ownEnd = extent.end;
     }
     // The header that ends the track with a count of 0 is read too.
-    if (end == TrackEnd::ZeroCount) last += kHeader;
-    extents[t].start = start - disk.offset;
-    extents[t].end = last - disk.offset;
+    if (end == TrackEnd::ZeroCount) extent.end += kHeader;
   }
   for (int t = 0; t < D88Image::kTrackCount; ++t) {
     sharedWith[t] = -1;
-    sharedReadBoth[t] = false;
-    for (int u = 0; u < D88Image::kTrackCount && sharedWith[t] < 0; ++u) {
-      if (u == t || extents[u].start >= extents[u].end || extents[t].start >= extents[t].end)
-        continue;
-      if (extents[u].start < extents[t].end && extents[t].start < extents[u].end) {
-        sharedWith[t] = u;
-        sharedReadBoth[t] = extents[t].ownIds && extents[u].ownIds;
-      }
+    readBothWith[t] = -1;
+    const Extent& mine = extents[t];
+    for (int u = 0; u < D88Image::kTrackCount && readBothWith[t] < 0; ++u) {
+      const Extent& other = extents[u];
+      if (u == t || !overlap(mine.start, mine.end, other.start, other.end)) continue;
+      if (sharedWith[t] < 0) sharedWith[t] = u;
+      if (overlap(mine.ownStart, mine.ownEnd, other.start, other.end) &&
+          overlap(other.ownStart, other.ownEnd, mine.start, mine.end))
+        readBothWith[t] = u;
     }
   }
 }
@@ -142,7 +153,7 @@ bool plausibleRecord(const std::uint8_t* header, std::int64_t room) {
 void scanUnreached(D88Image& image, DiskReport& disk, std::int64_t from, std::int64_t to) {
   std::int64_t at = from;
   while (to - at >= kHeader) {
-    // A window over the bytes from `at`: a whole record fits in it, or reaches past `to`.
+    // The bytes from `at` on, a chunk at a time.
     const std::int64_t want = std::min<std::int64_t>(to - at, kScanChunk);
     const std::int32_t got =
         image.readImageBytes(disk.offset + at, scanBytes, static_cast<std::int32_t>(want));
@@ -215,9 +226,8 @@ void findUnreached(D88Image& image, DiskReport& disk) {
 } // namespace
 
 std::int32_t trackSharedWith(const SectorRead& read) {
-  if (read.track < 0 || read.track >= D88Image::kTrackCount || !sharedReadBoth[read.track])
-    return -1;
-  return sharedWith[read.track];
+  if (read.track < 0 || read.track >= D88Image::kTrackCount) return -1;
+  return readBothWith[read.track];
 }
 
 bool unreachedCopy(const SectorRead& read, std::int64_t& offset, std::int64_t& length) {

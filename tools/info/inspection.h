@@ -27,9 +27,9 @@ void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& d
 // True when the last disk inspectContainer walked has a later record with the read's ID on its
 // track: the read got the first, which may not be the sector's true data.
 bool hasDuplicateId(const SectorRead& read);
-// The other track whose walk, on the last disk inspectContainer walked, reaches bytes of the
-// read's track, where reads of both tracks find records of their own IDs: what the read got may
-// be the other track's. -1 when there is none.
+// The other track whose walk, on the last disk inspectContainer walked, reaches records of the
+// read's track's own IDs, while the read's track's walk reaches records of the other's: the two
+// tracks' data are mixed, and what the read got may be the other track's. -1 when there is none.
 std::int32_t trackSharedWith(const SectorRead& read);
 // True when a run of sector records that no track of that disk reaches holds the read's ID too:
 // the read may have got a copy while the sector's own data lie there. `offset` (from the disk's
