@@ -1410,9 +1410,12 @@ TEST(InfoContainerTest, TellsOfTracksThatShareRecordsAndOfDataNoEntryReaches) {
 }
 
 TEST(InfoFatTest, FlagsFilesReadFromAnAliasedTrack) {
-  // A.DAT on clusters 15 and 16 and B.DAT on 17, track 3 sectors 1 to 3; C.DAT on 10, track 2.
-  const std::vector<FatFile> files = {
-      {0, "A", "DAT", {15, 16}, 2000}, {1, "B", "DAT", {17}, 500}, {2, "C", "DAT", {10}, 100}};
+  // A.DAT on clusters 15 and 16 and B.DAT on 17, track 3 sectors 1 to 3; C.DAT on 10, track 2;
+  // D.DAT on 23, track 4 sector 1.
+  const std::vector<FatFile> files = {{0, "A", "DAT", {15, 16}, 2000},
+                                      {1, "B", "DAT", {17}, 500},
+                                      {2, "C", "DAT", {10}, 100},
+                                      {3, "D", "DAT", {23}, 1000}};
   D88Disk aliased = fatD88(files);
   const std::string track3 = std::to_string(trackTableEntry(buildD88({aliased}), 3));
   aliasTrack(aliased, 3, 10, 0xEE);
@@ -1421,7 +1424,20 @@ TEST(InfoFatTest, FlagsFilesReadFromAnAliasedTrack) {
   D88Disk emptyTrack = fatD88(files);
   emptyTrack.tracks[9] = {};
   emptyTrack.tracks[10] = makeTrack(10, 1, 8);
+  // Track 4's entry on track 3's fifth record: its walk takes track 3's last four records, then
+  // its own first four, and ends by their count.
+  D88Disk intoTrack = fatD88(files);
+  const Bytes laidOut = buildD88({intoTrack});
+  const std::uint32_t track4 = trackTableEntry(laidOut, 4);
+  intoTrack.trackEntryOverride[4] = trackTableEntry(laidOut, 3) + 4 * (16 + 1024);
   runCases({
+      {"track 4's walk runs through track 3's records into its own: reads of each find their "
+       "own where they are",
+       {intoTrack},
+       {},
+       {{0,
+         {"id-track-mismatch@4/5#0 x4 (1, 1)", "track-shared@4 (3, 0)",
+          "track-unreached (" + std::to_string(track4 + 4 * (16 + 1024)) + ", 4160)"}}}},
       {"two entries name a copy of track 3, whose own records no entry reaches",
        {aliased},
        {{0, 0, {"track-unreached@3/1#0 (" + track3 + ", 8320)"}, true},
