@@ -1504,15 +1504,15 @@ TEST(InfoRangeTest, BytesNoDiskFilledAreZerosAndAGaudiFileReadsZerosToItsEnd) {
   // where no file has yet been in its buffer, zero bytes for that block's sectors alone.
   GaudiDisk gaudi('A', 4);
   gaudi.addFile(1, "GAME", "COM", gaudiStart(12), patternBytes(5000, 2));
-  D88Disk gaudiDisk = gaudi.toD88("GAUDI");
-  dropSector(gaudiDisk, 1, 6); // logical sector 13: bytes 1024 on
+  D88Disk zeroed = gaudi.toD88("GAUDI");
+  dropSector(zeroed, 1, 6); // logical sector 13: bytes 1024 on
   BlockDisk block;
   block.setEntry(0, volumeEntry('1'));
   block.addFile(1, "GAME", "COM", patternBytes(5000, 3), {2, 3, 4});
   D88Disk blockDisk = block.toD88("BLOCK");
   dropSector(blockDisk, blockTrack(3), blockSector(3) + 1); // the second half of block 3
   ToolWorkspace ws;
-  ASSERT_TRUE(ws.writeImage({gaudiDisk, blockDisk}));
+  ASSERT_TRUE(ws.writeImage({zeroed, blockDisk}));
   const RunResult text = runInfo(ws, {kImage});
   EXPECT_NE(text.out.find("      bytes 1024-4999: zero bytes\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("      bytes 3072-4095: zero bytes\n"), std::string::npos) << text.out;

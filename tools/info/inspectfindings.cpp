@@ -77,18 +77,17 @@ void noteUnread(std::int64_t from, std::int64_t fileEnd, RangeKind what, FileRep
 
 namespace {
 
-// The file of `disk` (of `kind`, on a volume of its kind or not) at directory entry `entry`, or
-// whose chain has the cluster `cluster`; null when none.
+// The file of `disk`'s volume of `kind` at directory entry `entry`, or whose chain has the
+// cluster `cluster`; null when none. Entries a tool lists on a disk of another kind are no files
+// of that disk: bytes from there are the disk's alone.
 const FileReport* sourceFile(const DiskReport& disk, VolumeKind kind, std::int32_t entry,
                              std::int32_t cluster) {
-  for (const std::vector<FileReport>* files : {&disk.files, &disk.otherFiles}) {
-    for (const FileReport& file : *files) {
-      if (file.kind != kind) continue;
-      if (cluster >= 0 ? std::find(file.clusters.begin(), file.clusters.end(), cluster) !=
-                             file.clusters.end()
-                       : file.entry == entry)
-        return &file;
-    }
+  for (const FileReport& file : disk.files) {
+    if (file.kind != kind) continue;
+    if (cluster >= 0
+            ? std::find(file.clusters.begin(), file.clusters.end(), cluster) != file.clusters.end()
+            : file.entry == entry)
+      return &file;
   }
   return nullptr;
 }
