@@ -1525,4 +1525,47 @@ TEST(InfoRangeTest, BytesNoDiskFilledAreZerosAndAGaudiFileReadsZerosToItsEnd) {
             canonical(R"([{"offset":3072,"length":1024,"what":"zeros"}])"));
 }
 
+TEST(InfoRangeTest, TheSourceIsNamedAsFarAsTheRunKnowsIt) {
+  // d88cpm's buffer holds an earlier file of the same disk; d88fat's, a disk that is no FAT12
+  // volume, which has no file to name.
+  BlockDisk block;
+  block.setEntry(0, volumeEntry('1'));
+  block.addFile(1, "FIRST", "DAT", patternBytes(4096, 1), {2, 3});
+  block.addFile(2, "SECOND", "DAT", patternBytes(4096, 2), {4, 5});
+  D88Disk blockDisk = block.toD88("BLOCK");
+  dropSector(blockDisk, blockTrack(5), blockSector(5)); // SECOND's bytes 2048 on
+  dropSector(blockDisk, blockTrack(5), blockSector(5) + 1);
+
+  GaudiDisk gaudi('A', 8);
+  gaudi.addFile(1, "GAME", "COM", gaudiStart(12), patternBytes(30000, 3));
+  std::vector<D88Disk> fatAfterGaudi = staleFatPair();
+  fatAfterGaudi[0] = gaudi.toD88("GAUDI");
+
+  const struct {
+    const char* what;
+    std::vector<D88Disk> disks;
+    std::string line;
+  } cases[] = {
+      {"an earlier file of the disk",
+       {blockDisk},
+       "      bytes 2048-4095: left by disk 0's file FIRST.DAT\n"},
+      {"a disk of another kind", fatAfterGaudi, "      bytes 2048-4095: left by disk 0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolWorkspace ws;
+    ASSERT_TRUE(ws.writeImage(c.disks));
+    const RunResult text = runInfo(ws, {kImage});
+    EXPECT_NE(text.out.find(c.line), std::string::npos) << text.out;
+  }
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage(fatAfterGaudi));
+  const RunResult json = runInfo(ws, {"--json", kImage});
+  const std::vector<Json> lines = jsonLines(json.out);
+  ASSERT_EQ(lines.size(), 1u) << json.out;
+  EXPECT_EQ(filesOf(lines[0], 1)[0]["ranges"].dump(),
+            canonical(R"([{"offset":2048,"length":2048,"what":"earlier-bytes","source":
+                {"disk":0,"entry":null,"name":null}}])"));
+}
+
 } // namespace
