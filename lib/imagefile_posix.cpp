@@ -71,8 +71,14 @@ bool mapFileBytes(std::FILE* file, std::int64_t offset, std::int64_t length, Map
   if (page <= 0) return false;
   const std::int64_t start = offset - offset % page;
   const std::size_t total = static_cast<std::size_t>(length + (offset - start));
-  void* base =
-      ::mmap(nullptr, total, PROT_READ, MAP_PRIVATE, fileno(file), static_cast<off_t>(start));
+  // The whole disk is read soon after: its pages are mapped in one call rather than one fault at
+  // a time.
+#ifdef MAP_POPULATE
+  constexpr int kFlags = MAP_PRIVATE | MAP_POPULATE;
+#else
+  constexpr int kFlags = MAP_PRIVATE;
+#endif
+  void* base = ::mmap(nullptr, total, PROT_READ, kFlags, fileno(file), static_cast<off_t>(start));
   if (base == MAP_FAILED) return false;
   mappedLost = 0;
   mappedLength = total;

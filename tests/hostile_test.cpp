@@ -48,11 +48,18 @@
 
 namespace {
 
-// Generous for a loaded machine; every run here takes a fraction of a second.
+// A guard against a tool caught in a loop, not a measure of speed (bench/ measures that):
+// generous for a loaded machine; every run here takes a fraction of a second.
 constexpr int kTimeLimitSeconds = 20;
 // The Windows programs run under an emulation layer, whose every call into the system costs
-// several times as much.
-int timeLimitSeconds() { return toolsRunWrapped() ? 4 * kTimeLimitSeconds : kTimeLimitSeconds; }
+// several times as much; programs built with the address sanitizer, which the tests then are too,
+// check every access and run several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSanitizedScale = 6;
+#else
+constexpr int kSanitizedScale = 1;
+#endif
+int timeLimitSeconds() { return (toolsRunWrapped() ? 4 : 1) * kSanitizedScale * kTimeLimitSeconds; }
 // No file here comes near this; a tool caught in a loop that writes dies of SIGXFSZ instead of
 // filling the disk before the time limit.
 constexpr rlim_t kFileSizeLimit = 32 << 20;

@@ -270,6 +270,14 @@ struct Reported {
   std::string state; // "ok", "damaged", or "no-volume" for a file of a disk of another kind
   std::set<std::string> codes;
   std::string path;
+  // The ranges of bytes the tool does not read from the disk: [offset, offset + length), and
+  // whether zero bytes stand there.
+  struct Unread {
+    std::int64_t offset;
+    std::int64_t length;
+    bool zeros;
+  };
+  std::vector<Unread> unread;
 };
 
 Bytes hexToBytes(const std::string& hex) {
@@ -297,6 +305,12 @@ std::map<std::string, Reported> finalFiles(const Json& report, const std::string
         reported.state = file["state"];
         for (const Json& finding : file["findings"])
           reported.codes.insert(finding["code"].get<std::string>());
+        for (const Json& range : file["ranges"]) {
+          if (range["what"] == "zeros" || range["what"] == "earlier-bytes")
+            reported.unread.push_back({range["offset"].get<std::int64_t>(),
+                                       range["length"].get<std::int64_t>(),
+                                       range["what"] == "zeros"});
+        }
         if (reported.codes.count("name-refused") != 0 || reported.codes.count("run-ended") != 0)
           continue;
         reported.path = allInOne
@@ -390,6 +404,39 @@ bool windowsTakesOtherNames(const Json& report) {
   return true;
 }
 
+// Holds a file that comes out other than intact to its ranges, where the damage is to sectors
+// alone (not delivered, or delivered with a status byte or a deleted mark): every byte that
+// differs from the intact one lies in a range of bytes not read, and where zero bytes stand
+// they are zero.
+void checkUnreadRanges(const std::string& path, const Reported& file, const std::string& want,
+                       const std::string& written, const std::string& command) {
+  static const std::set<std::string> sectorCodes = {"sector-missing", "bad-status", "deleted-data",
+                                                    "date-out-of-range"};
+  for (const std::string& code : file.codes) {
+    if (sectorCodes.count(code) == 0) return;
+  }
+  ASSERT_EQ(written.size(), want.size()) << path << "\n" << command;
+  auto rangeOf = [&file](std::int64_t at) -> const Reported::Unread* {
+    for (const Reported::Unread& range : file.unread) {
+      if (at >= range.offset && at < range.offset + range.length) return &range;
+    }
+    return nullptr;
+  };
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const Reported::Unread* range = rangeOf(static_cast<std::int64_t>(i));
+    if (written[i] != want[i] && range == nullptr) {
+      ADD_FAILURE() << path << " differs at byte " << i << ", in no range d88info gives\n"
+                    << command;
+      return;
+    }
+    if (range != nullptr && range->zeros && written[i] != 0) {
+      ADD_FAILURE() << path << " holds no zero byte at " << i << ", in a range of zero bytes\n"
+                    << command;
+      return;
+    }
+  }
+}
+
 // Runs d88info and every tool in every mode on `image`, and holds each to the other.
 void checkImage(const Bytes& image, const Expected& expected, const Expectation& expect) {
   SCOPED_TRACE(expect.what);
@@ -472,6 +519,8 @@ void checkImage(const Bytes& image, const Expected& expected, const Expectation&
           codes += " " + code;
         EXPECT_TRUE(rightReason) << path << " comes out wrong, flagged for:" << codes << "\n"
                                  << run.command;
+        if (want != expected.end())
+          checkUnreadRanges(path, file->second, want->second, item.bytes, run.command);
       }
     }
   }

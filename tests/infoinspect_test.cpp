@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "blockdisk.h"
+#include "byterange.h"
 #include "d88builder.h"
 #include "dosentrybytes.h"
 #include "fatdisk.h"
@@ -140,8 +141,9 @@ void runCases(const std::vector<InspectCase>& cases) {
 
 // ---- The codes ----
 
-// The FINDINGS section of d88info(1): each code's paragraph, by its name.
-std::map<std::string, std::string> manualFindings() {
+// A section of d88info(1) that lists names in tagged paragraphs (FINDINGS, BYTE RANGES): each
+// paragraph, by its name.
+std::map<std::string, std::string> manualEntries(const std::string& title) {
   std::map<std::string, std::string> entries;
   std::FILE* file = std::fopen(D88INFO_MANUAL, "rb");
   if (file == nullptr) {
@@ -152,10 +154,10 @@ std::map<std::string, std::string> manualFindings() {
   for (int c; (c = std::fgetc(file)) != EOF;)
     text += static_cast<char>(c);
   std::fclose(file);
-  const std::size_t start = text.find("\n.SH FINDINGS\n");
+  const std::size_t start = text.find("\n.SH " + title + "\n");
   const std::size_t end = text.find("\n.SH ", start + 1);
   if (start == std::string::npos) {
-    ADD_FAILURE() << "no FINDINGS section";
+    ADD_FAILURE() << "no " << title << " section";
     return entries;
   }
   const std::string section = text.substr(start, end - start);
@@ -172,8 +174,33 @@ std::map<std::string, std::string> manualFindings() {
   return entries;
 }
 
+TEST(InfoFindingTest, TheManualListsEveryKindOfRangeWithItsValue) {
+  const std::map<std::string, std::string> manual = manualEntries("BYTE RANGES");
+  std::set<std::string> names;
+  for (int k = 0; k < kRangeKindCount; ++k) {
+    const RangeKindInfo& info = rangeKindInfo(static_cast<RangeKind>(k));
+    SCOPED_TRACE(info.name);
+    EXPECT_EQ(static_cast<int>(info.kind), k);
+    names.insert(info.name);
+    const auto entry = manual.find(info.name);
+    if (entry == manual.end()) {
+      ADD_FAILURE() << "d88info(1) does not list the kind of range";
+      continue;
+    }
+    for (const char* key : {info.valueName, info.hasSource ? "source" : nullptr}) {
+      if (key == nullptr) continue;
+      const std::string name = key;
+      EXPECT_TRUE(entry->second.find("\n.I " + name + "\n") != std::string::npos ||
+                  entry->second.find("\n.IR " + name + " ") != std::string::npos)
+          << "the JSON key " << name << " is not named:" << entry->second;
+    }
+  }
+  for (const auto& [name, text] : manual)
+    EXPECT_EQ(names.count(name), 1u) << "d88info(1) lists " << name << ", which no range has";
+}
+
 TEST(InfoFindingTest, TheManualListsEveryCodeWithItsSeverityAndValues) {
-  const std::map<std::string, std::string> manual = manualFindings();
+  const std::map<std::string, std::string> manual = manualEntries("FINDINGS");
   std::set<std::string> names;
   for (int k = 0; k < kCodeCount; ++k) {
     const CodeInfo& info = codeInfo(static_cast<Code>(k));

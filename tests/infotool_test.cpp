@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "blockdisk.h"
+#include "byterange.h"
 #include "d88builder.h"
 #include "dosentrybytes.h"
 #include "fatdisk.h"
+#include "finding.h"
 #include "gaudidisk.h"
 #include "runtool.h"
 #include "sampleimages.h"
@@ -310,6 +312,7 @@ TEST(InfoTextTest, ReportsTheImageDiskByDisk) {
             "sector 6: DAMAGED\n"
             "      damage sector-missing at track 1 sector 7: from byte 1024: written as zero "
             "bytes\n"
+            "      bytes 1024-2999: zero bytes\n"
             "  3 files, 1 damaged: disk DAMAGED\n"
             "\n"
             "disk 1 at offset 32928: \"BLANK\", 2D, not write-protected, 5000 bytes, 1 tracks, 2 "
@@ -402,66 +405,19 @@ std::vector<std::string> keysOf(const Json& object) {
 
 bool isCount(const Json& value) { return value.is_number_integer() && value.get<long long>() >= 0; }
 
-// Where a finding of a code stands, and the keys that carry its values, as d88info(1) lists them.
+// Where a finding stands.
 enum class Level { Image, Disk, File };
+constexpr int kLevels = 3;
 
-struct CodeSchema {
-  const char* code;
-  Level level;
-  std::vector<std::string> values; // after "count", in this order
-  bool note;
-};
-
-const std::vector<CodeSchema>& codeSchemas() {
-  static const std::vector<CodeSchema> schemas = {
-      {"disks-beyond-64", Level::Image, {"disks", "endless"}, false},
-      {"trailing-bytes", Level::Image, {"bytes"}, true},
-      {"offset-too-large", Level::Image, {"offset"}, false},
-      {"disk-size-zero", Level::Disk, {"repeats"}, false},
-      {"disk-past-end", Level::Disk, {"bytesPastEnd"}, false},
-      {"track-beyond-disk", Level::Disk, {"entry"}, false},
-      {"record-past-disk", Level::Disk, {}, false},
-      {"count-mismatch", Level::Disk, {"stated", "walked"}, false},
-      {"length-mismatch", Level::Disk, {"dataLength", "nominal"}, false},
-      {"duplicate-id", Level::Disk, {}, false},
-      {"id-track-mismatch", Level::Disk, {"c", "h"}, false},
-      {"bad-status", Level::Disk, {"status"}, false},
-      {"deleted-data", Level::Disk, {"mark"}, false},
-      {"record-cut", Level::Disk, {}, false},
-      {"track-too-long", Level::Disk, {"records"}, false},
-      {"sector-missing", Level::Disk, {"reason", "bytesGiven"}, false},
-      {"directory-short", Level::Disk, {"bytesDelivered", "fill"}, false},
-      {"table-short", Level::Disk, {"bytesDelivered"}, false},
-      {"track-shared", Level::Disk, {"withTrack"}, false},
-      {"track-unreached", Level::Disk, {"offset", "bytes"}, false},
-      {"track-shared", Level::File, {"withTrack"}, false},
-      {"track-unreached", Level::File, {"offset", "bytes"}, false},
-      {"sector-missing", Level::File, {"fromByte", "fill"}, false},
-      {"bad-status", Level::File, {"status"}, false},
-      {"deleted-data", Level::File, {"mark"}, false},
-      {"not-extracted", Level::File, {}, true},
-      {"name-refused", Level::File, {}, false},
-      {"replaced", Level::File, {"byDisk", "byEntry"}, true},
-      {"replaced-with-d", Level::File, {"byDisk", "byEntry"}, true},
-      {"entry-stale", Level::File, {}, false},
-      {"link-out-of-range", Level::File, {"link"}, false},
-      {"chain-loop", Level::File, {"cluster"}, false},
-      {"start-out-of-range", Level::File, {"cluster"}, false},
-      {"chain-short", Level::File, {"clusters", "clustersNeeded"}, false},
-      {"chain-long", Level::File, {"bytesWritten", "size"}, false},
-      {"chain-through-free", Level::File, {"cluster"}, false},
-      {"cluster-shared", Level::File, {"cluster", "withEntry"}, false},
-      {"cluster-reserved", Level::File, {"cluster"}, false},
-      {"cluster-beyond-disk", Level::File, {"cluster"}, false},
-      {"table-stale", Level::File, {"entry"}, false},
-      {"block-beyond-tracks", Level::File, {"block", "track"}, false},
-      {"block-in-directory", Level::File, {"block"}, false},
-      {"block-shared", Level::File, {"block", "withEntry"}, false},
-  };
-  return schemas;
+std::uint8_t levelBit(Level level) {
+  return level == Level::Image ? kOnImage : level == Level::Disk ? kOnDisk : kOnFile;
 }
 
-// Checks a finding against its code's schema; yields the schema's index, or -1.
+// A code at a level, as one number: what the schema test counts as seen.
+int codeAtLevel(int code, Level level) { return code * kLevels + static_cast<int>(level); }
+
+// Checks a finding against the table of codes (the row of its name that stands at `level`: the
+// keys of its values, their forms, its severity); yields codeAtLevel of that row, or -1.
 int checkFinding(const Json& finding, Level level) {
   const std::string where = finding.dump();
   if (!finding.is_object() || !finding.contains("code") || !finding["code"].is_string()) {
@@ -469,42 +425,63 @@ int checkFinding(const Json& finding, Level level) {
     return -1;
   }
   const std::string code = finding["code"];
-  const auto& schemas = codeSchemas();
-  const auto schema = std::find_if(schemas.begin(), schemas.end(), [&](const CodeSchema& s) {
-    return code == s.code && s.level == level;
-  });
-  if (schema == schemas.end()) {
-    ADD_FAILURE() << "a code not documented at this level: " << where;
+  int row = -1;
+  for (int k = 0; k < kCodeCount && row < 0; ++k) {
+    const CodeInfo& info = codeInfo(static_cast<Code>(k));
+    if (code == info.name && (info.levels & levelBit(level)) != 0) row = k;
+  }
+  if (row < 0) {
+    ADD_FAILURE() << "a code not in the table at this level: " << where;
     return -1;
+  }
+  const CodeInfo& info = codeInfo(static_cast<Code>(row));
+  std::vector<std::string> values;
+  for (const ValueInfo& value : {info.value, info.value2}) {
+    if (value.name != nullptr) values.push_back(value.name);
   }
   // code, severity, then track, sector and record where they apply, count, and the values.
   std::vector<std::string> expected = {"code", "severity"};
   for (const char* place : {"track", "sector", "record"}) {
-    if (finding.contains(place) &&
-        std::find(schema->values.begin(), schema->values.end(), place) == schema->values.end()) {
+    if (finding.contains(place) && std::find(values.begin(), values.end(), place) == values.end()) {
       expected.push_back(place);
       EXPECT_TRUE(isCount(finding[place])) << where;
     }
   }
   expected.push_back("count");
-  expected.insert(expected.end(), schema->values.begin(), schema->values.end());
+  expected.insert(expected.end(), values.begin(), values.end());
   EXPECT_EQ(keysOf(finding), expected) << where;
-  EXPECT_EQ(finding["severity"], schema->note ? "note" : "damage") << where;
+  EXPECT_EQ(finding["severity"], info.severity == Severity::Note ? "note" : "damage") << where;
   EXPECT_TRUE(finding["count"].is_number_integer() && finding["count"].get<int>() >= 1) << where;
-  for (const std::string& key : schema->values) {
-    if (!finding.contains(key)) continue;
-    const Json& value = finding[key];
-    if (key == "endless") {
-      EXPECT_TRUE(value.is_boolean()) << where;
-    } else if (key == "fill") {
-      EXPECT_TRUE(value == "zeros" || value == "earlier-bytes" || value == "nothing-yet") << where;
-    } else if (key == "reason") {
-      EXPECT_TRUE(value == "track-absent" || value == "no-such-id" || value == "short") << where;
-    } else {
-      EXPECT_TRUE(value.is_number_integer()) << where;
+  for (const ValueInfo& value : {info.value, info.value2}) {
+    if (value.name == nullptr || !finding.contains(value.name)) continue;
+    const Json& given = finding[value.name];
+    switch (value.form) {
+    case ValueForm::Endless:
+      EXPECT_TRUE(given.is_boolean()) << where;
+      break;
+    case ValueForm::FillWord:
+      EXPECT_TRUE(given == fillName(Fill::Zeros) || given == fillName(Fill::EarlierBytes) ||
+                  given == fillName(Fill::NothingYet))
+          << where;
+      break;
+    case ValueForm::Reason:
+      EXPECT_TRUE(given == missingReasonName(MissingReason::TrackAbsent) ||
+                  given == missingReasonName(MissingReason::NoSuchId) ||
+                  given == missingReasonName(MissingReason::Short))
+          << where;
+      break;
+    case ValueForm::Stamp:
+      EXPECT_TRUE(given.is_string() && given.get<std::string>().size() == 19u) << where;
+      break;
+    case ValueForm::None:
+    case ValueForm::Number:
+    case ValueForm::Hex2:
+    case ValueForm::Hex3:
+      EXPECT_TRUE(given.is_number_integer()) << where;
+      break;
     }
   }
-  return static_cast<int>(schema - schemas.begin());
+  return codeAtLevel(row, level);
 }
 
 void checkName(const Json& name, const std::string& where) {
@@ -518,9 +495,49 @@ void checkName(const Json& name, const std::string& where) {
 
 bool isStringOrNull(const Json& value) { return value.is_string() || value.is_null(); }
 
-// Checks one image's object against the schema of d88info(1); adds the schemas of the findings
-// met to `seen`.
-void checkImageObject(const Json& image, std::set<int>& seen) {
+// Checks a range of a file against the table of kinds of range (its keys, the
+// value its kind names, the source of bytes an earlier disk or file left); yields its kind, or -1.
+int checkRange(const Json& range, const std::string& where) {
+  if (!range.is_object() || !range.contains("what") || !range["what"].is_string()) {
+    ADD_FAILURE() << "a range without a kind: " << where;
+    return -1;
+  }
+  int kind = -1;
+  for (int k = 0; k < kRangeKindCount && kind < 0; ++k) {
+    if (range["what"] == rangeKindInfo(static_cast<RangeKind>(k)).name) kind = k;
+  }
+  if (kind < 0) {
+    ADD_FAILURE() << "a range of a kind not in the table: " << range.dump();
+    return -1;
+  }
+  const RangeKindInfo& info = rangeKindInfo(static_cast<RangeKind>(kind));
+  std::vector<std::string> expected = {"offset", "length", "what"};
+  if (info.valueName != nullptr) expected.push_back(info.valueName);
+  if (info.hasSource) expected.push_back("source");
+  EXPECT_EQ(keysOf(range), expected) << range.dump();
+  EXPECT_TRUE(isCount(range["offset"])) << range.dump();
+  EXPECT_TRUE(isCount(range["length"]) && range["length"].get<std::int64_t>() > 0) << range.dump();
+  if (info.valueName != nullptr) {
+    const Json& value = range[info.valueName];
+    EXPECT_TRUE(isCount(value) && value.get<int>() <= 255) << range.dump();
+  }
+  if (info.hasSource) {
+    const Json& source = range["source"];
+    if (keysOf(source) != std::vector<std::string>{"disk", "entry", "name"}) {
+      ADD_FAILURE() << "a source without its keys: " << range.dump();
+      return kind;
+    }
+    EXPECT_TRUE(source["disk"].is_null() || isCount(source["disk"])) << range.dump();
+    EXPECT_TRUE(source["entry"].is_null() || isCount(source["entry"])) << range.dump();
+    EXPECT_EQ(source["name"].is_null(), source["entry"].is_null()) << range.dump();
+    if (!source["name"].is_null()) checkName(source["name"], range.dump());
+  }
+  return kind;
+}
+
+// Checks one image's object against the schema of d88info(1); adds the codes of the findings met
+// to `seen` (codeAtLevel) and the kinds of the ranges met to `kindsSeen`.
+void checkImageObject(const Json& image, std::set<int>& seen, std::set<int>& kindsSeen) {
   const std::string where = image.dump().substr(0, 200);
   ASSERT_EQ(keysOf(image),
             (std::vector<std::string>{"path", "status", "size", "diskCount", "findings", "disks"}))
@@ -602,7 +619,7 @@ void checkImageObject(const Json& image, std::set<int>& seen) {
       ASSERT_EQ(keysOf(file),
                 (std::vector<std::string>{"kind", "tool", "entry", "name", "hostName", "folder",
                                           "size", "date", "attributes", "extracted", "placement",
-                                          "state", "findings"}))
+                                          "state", "findings", "ranges"}))
           << in;
       const std::string kind = file["kind"];
       static const std::map<std::string, std::string> tools = {
@@ -644,6 +661,14 @@ void checkImageObject(const Json& image, std::set<int>& seen) {
       }
       EXPECT_EQ(file["state"], fileDamage ? "damaged" : "ok") << in;
       diskDamage = diskDamage || fileDamage;
+      ASSERT_TRUE(file["ranges"].is_array()) << in;
+      std::int64_t after = 0; // ranges stand in the order of their offsets
+      for (const Json& range : file["ranges"]) {
+        kindsSeen.insert(checkRange(range, in));
+        EXPECT_GE(range["offset"].get<std::int64_t>(), after) << in;
+        after = range["offset"].get<std::int64_t>();
+        EXPECT_TRUE(fileDamage) << "a range on a file with no damage: " << in;
+      }
     }
     EXPECT_EQ(disk["damaged"], diskDamage) << at;
     anyDamage = anyDamage || diskDamage;
@@ -814,6 +839,71 @@ D88Disk mixedFat() {
   return disk;
 }
 
+// A GAUDI disk whose file data lie in track index 1, sectors 6 to 8, where d88fat reads its
+// directory: an entry of blanks there is a file with an empty name, which ends d88fat's run.
+D88Disk runEndingGaudi() {
+  GaudiDisk gaudi('A', 4);
+  Bytes data(2048, 0);
+  for (int i = 0; i < 11; ++i)
+    data[static_cast<std::size_t>(i)] = ' ';
+  data[11] = 0x20;
+  gaudi.addFile(1, "DATA", "BIN", gaudiStart(13), data, 0x20);
+  return gaudi.toD88("GAUDI");
+}
+
+// Two FAT12 disks of one 16 KiB file on clusters 19 to 34; the second lacks sectors 7 and 8 of
+// track index 3 (clusters 21 and 22: its file's bytes 2048 to 4095), where d88fat writes what
+// the first disk's load left there: bytes of the first disk's file.
+std::vector<D88Disk> staleFatPair() {
+  std::vector<int> chain;
+  for (int cluster = 19; cluster <= 34; ++cluster)
+    chain.push_back(cluster);
+  std::vector<D88Disk> disks;
+  for (int k = 0; k < 2; ++k) {
+    FatDisk fat(8);
+    fat.format();
+    fat.writeFile(chain, patternBytes(16384, k + 1));
+    fat.setEntry(0, dosEntry(k == 0 ? "A" : "B", "DAT", 0x20, 0, 0, 19, 16384));
+    disks.push_back(fat.toD88(k == 0 ? "FAT 1" : "FAT 2"));
+  }
+  dropSector(disks[1], 3, 7);
+  dropSector(disks[1], 3, 8);
+  return disks;
+}
+
+// The same with two block volumes, each of one 16 KiB file on blocks 2 to 9; the second lacks
+// block 3 (track index 3, sectors 2 and 3: its file's bytes 2048 to 4095), where d88cpm writes
+// what the first disk's file left in its buffer.
+std::vector<D88Disk> staleBlockPair() {
+  std::vector<D88Disk> disks;
+  for (int k = 0; k < 2; ++k) {
+    BlockDisk block;
+    block.setEntry(0, volumeEntry(static_cast<std::uint8_t>('1' + k)));
+    block.addFile(1, k == 0 ? "A" : "B", "DAT", patternBytes(16384, k + 3),
+                  {2, 3, 4, 5, 6, 7, 8, 9});
+    disks.push_back(block.toD88(k == 0 ? "BLOCK 1" : "BLOCK 2"));
+  }
+  dropSector(disks[1], blockTrack(3), blockSector(3));
+  dropSector(disks[1], blockTrack(3), blockSector(3) + 1);
+  return disks;
+}
+
+// A GAUDI file of 5000 bytes on logical sectors 12 to 16 (track index 1 sectors 5 to 8, track
+// index 2 sector 1) whose second and third sectors have the status 0x08 and whose fourth has a
+// deleted-data mark; its last sector's ID stands twice on its track, and its date is out of
+// range.
+D88Disk flaggedGaudi() {
+  GaudiDisk gaudi('A', 4);
+  gaudi.addFile(1, "FLAGGED", "DAT", gaudiStart(12), patternBytes(5000, 6), 0x20,
+                dosTime(24, 12, 62), dosDate(2015, 14, 0));
+  D88Disk disk = gaudi.toD88("FLAGGED");
+  sectorOf(disk, 1, 6).status = 0x08;
+  sectorOf(disk, 1, 7).status = 0x08;
+  sectorOf(disk, 1, 8).deleted = 0x10;
+  disk.tracks[2].records.push_back(sectorOf(disk, 2, 1));
+  return disk;
+}
+
 TEST(InfoJsonTest, EveryObjectFollowsTheDocumentedSchema) {
   ToolWorkspace ws;
   const Bytes trailing = concat({buildD88({gaudiDisk("G")}), Bytes(10, 0)});
@@ -832,6 +922,11 @@ TEST(InfoJsonTest, EveryObjectFollowsTheDocumentedSchema) {
       writeBeside(ws, "aliased.d88", buildD88({aliasedFat(), mixedFat()})),
       writeBeside(ws, "samples.d88",
                   buildD88({sampleGaudiImage()[0], sampleBlockImage()[0], sampleFatImage()[0]})),
+      writeBeside(ws, "empty.d88", {}),
+      writeBeside(ws, "ended.d88", buildD88({runEndingGaudi(), sampleFatImage()[0]})),
+      writeBeside(ws, "stalefat.d88", buildD88(staleFatPair())),
+      writeBeside(ws, "staleblock.d88", buildD88(staleBlockPair())),
+      writeBeside(ws, "flagged.d88", buildD88({flaggedGaudi()})),
       "../missing.d88",
   };
   const RunResult result = runInfo(ws, join({"--json"}, images));
@@ -840,18 +935,27 @@ TEST(InfoJsonTest, EveryObjectFollowsTheDocumentedSchema) {
   const std::vector<Json> lines = jsonLines(result.out);
   ASSERT_EQ(lines.size(), images.size()) << result.out;
   std::set<int> seen;
+  std::set<int> kindsSeen;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     SCOPED_TRACE(images[k]);
     EXPECT_EQ(lines[k]["path"], images[k]);
-    checkImageObject(lines[k], seen);
+    checkImageObject(lines[k], seen, kindsSeen);
   }
-  // Every code at every level it is documented for stood somewhere.
-  for (std::size_t k = 0; k < codeSchemas().size(); ++k) {
-    EXPECT_EQ(seen.count(static_cast<int>(k)), 1u)
-        << codeSchemas()[k].code << " on a "
-        << (codeSchemas()[k].level == Level::File ? "file" : "disk or the image");
+  // Every code of the table at every level it stands on stood somewhere, and every kind of range.
+  for (int k = 0; k < kCodeCount; ++k) {
+    const CodeInfo& info = codeInfo(static_cast<Code>(k));
+    for (Level level : {Level::Image, Level::Disk, Level::File}) {
+      if ((info.levels & levelBit(level)) == 0) continue;
+      EXPECT_EQ(seen.count(codeAtLevel(k, level)), 1u) << info.name << " on "
+                                                       << (level == Level::Image  ? "the image"
+                                                           : level == Level::Disk ? "a disk"
+                                                                                  : "a file");
+    }
   }
   EXPECT_EQ(seen.count(-1), 0u);
+  for (int k = 0; k < kRangeKindCount; ++k)
+    EXPECT_EQ(kindsSeen.count(k), 1u) << rangeKindInfo(static_cast<RangeKind>(k)).name;
+  EXPECT_EQ(kindsSeen.count(-1), 0u);
 }
 
 // One JSON object as its text: parsed and dumped again, so that key order counts and spacing
@@ -892,14 +996,14 @@ TEST(InfoJsonTest, GivesEveryFactOfTheSamples) {
                 "hostName":{"text":"DISKA","hex":"4449534b41"},"folder":"000","size":0,
                 "date":"1989/07/14 09:30:00","attributes":"V","extracted":false,
                 "placement":{"track":1,"sector":5},"state":"ok",
-                "findings":[{"code":"not-extracted","severity":"note","count":1}]})"));
+                "findings":[{"code":"not-extracted","severity":"note","count":1}],"ranges":[]})"));
   EXPECT_EQ(files[1].dump(), canonical(R"({"kind":"gaudi","tool":"d88vol","entry":2,
                 "name":{"text":"README.TXT","hex":"524541444d452e545854"},
                 "hostName":{"text":"README.TXT","hex":"524541444d452e545854"},"folder":"000",
                 "size":30,"date":"1989/07/14 10:30:00","attributes":"A","extracted":true,
                 "placement":{"track":1,"sector":5},"state":"ok",
                 "findings":[{"code":"replaced-with-d","severity":"note","count":1,"byDisk":1,
-                             "byEntry":2}]})"));
+                             "byEntry":2}],"ranges":[]})"));
   EXPECT_EQ(files[4]["name"].dump(),
             canonical(R"({"text":"ゲーム.DAT","hex":"8351815b83802e444154"})"));
   EXPECT_EQ(files[3]["attributes"], "AR");
@@ -917,7 +1021,7 @@ TEST(InfoJsonTest, GivesEveryFactOfTheSamples) {
                 "hostName":{"text":"SCENARIO.DAT","hex":"5343454e4152494f2e444154"},
                 "folder":"000","size":3500,"date":"1992/03/01 14:03:10","attributes":"A",
                 "extracted":true,"placement":{"clusters":[20,16,30,17]},"state":"ok",
-                "findings":[]})"));
+                "findings":[],"ranges":[]})"));
   EXPECT_EQ(fatDisk["files"][4]["attributes"], "D");
   EXPECT_EQ(fatDisk["files"][4]["placement"], Json::parse(R"({"clusters":[]})"));
 
@@ -930,7 +1034,7 @@ TEST(InfoJsonTest, GivesEveryFactOfTheSamples) {
                 "name":{"text":"MAP.DAT","hex":"4d41502e444154"},
                 "hostName":{"text":"MAP.DAT","hex":"4d41502e444154"},"folder":"DISK01",
                 "size":2176,"date":null,"attributes":null,"extracted":true,
-                "placement":{"blocks":[4,5]},"state":"ok","findings":[]})"));
+                "placement":{"blocks":[4,5]},"state":"ok","findings":[],"ranges":[]})"));
 }
 
 TEST(InfoJsonTest, GivesTheValuesOfEachFinding) {
@@ -1296,18 +1400,11 @@ TEST(InfoRunTest, TellsOfFilesD88fatWritesOnADiskOfAnotherKind) {
 }
 
 TEST(InfoRunTest, ANameThatEndsD88fatsRunOnAnyDiskStandsOnTheFilesAfterIt) {
-  // The GAUDI disk's file data lie in track index 1, sectors 6 to 8, where d88fat reads its
-  // directory: an entry of blanks there is a file with an empty name, which ends d88fat's run.
-  GaudiDisk gaudi('A', 4);
-  Bytes data(2048, 0);
-  for (int i = 0; i < 11; ++i)
-    data[static_cast<std::size_t>(i)] = ' ';
-  data[11] = 0x20;
-  gaudi.addFile(1, "DATA", "BIN", gaudiStart(13), data, 0x20);
+  const D88Disk gaudi = runEndingGaudi();
   ToolWorkspace ws;
-  ASSERT_TRUE(ws.writeImage({gaudi.toD88("GAUDI"), sampleFatImage()[0]}));
+  ASSERT_TRUE(ws.writeImage({gaudi, sampleFatImage()[0]}));
   ToolWorkspace tool;
-  ASSERT_TRUE(tool.writeImage({gaudi.toD88("GAUDI"), sampleFatImage()[0]}));
+  ASSERT_TRUE(tool.writeImage({gaudi, sampleFatImage()[0]}));
   const RunResult fat = tool.run("d88fat", {kImageArg});
   EXPECT_EQ(fat.status, 1) << fat.command;
   EXPECT_EQ(tool.outputTree().count("001"), 0u) << "d88fat reached the FAT disk";
@@ -1367,6 +1464,152 @@ TEST(InfoRunTest, AFatTableOfMediaByteZeroFits) {
   EXPECT_EQ(image["disks"][0]["files"][0]["state"], "ok");
   const RunResult summary = runInfo(ws, {"-s", kImage});
   EXPECT_EQ(summary.out, "../image.d88:0 ok fat files=1 damaged=0 \"MEDIA 00\"\n");
+}
+
+// ---- Damaged bytes as ranges ----
+
+// The file objects of an image's JSON report, disk by disk.
+Json filesOf(const Json& image, int disk) { return image["disks"][disk]["files"]; }
+
+TEST(InfoRangeTest, BytesAnEarlierDiskLeftAreTheirExtentAndNameTheirFile) {
+  // In both runs only bytes 2048 to 4095 of the second disk's file are not read, and the tool
+  // writes the first disk's file's bytes there; the rest of the file is the disk's own.
+  const struct {
+    const char* tool;
+    std::vector<D88Disk> disks;
+    const char* path; // the second disk's file, as the tool writes it
+    std::string line; // the file's line and its findings in the text report
+  } cases[] = {
+      {"d88fat", staleFatPair(), "001/B.DAT",
+       "    001/B.DAT  16384 bytes  1980/00/00 00:00:00  A  entry 0, clusters 19-34: DAMAGED\n"
+       "      damage sector-missing at track 3 sector 7: from byte 2048: written with the bytes "
+       "an earlier disk or file left\n"
+       "      bytes 2048-4095: left by disk 0's file A.DAT\n"},
+      {"d88cpm", staleBlockPair(), "DISK02/B.DAT",
+       "    DISK02/B.DAT  16384 bytes  entry 1, blocks 2-9: DAMAGED\n"
+       "      damage sector-missing at track 3 sector 2: from byte 2048: written with the bytes "
+       "an earlier disk or file left\n"
+       "      bytes 2048-4095: left by disk 0's file A.DAT\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    ToolWorkspace ws;
+    ASSERT_TRUE(ws.writeImage(c.disks));
+    const RunResult text = runInfo(ws, {kImage});
+    EXPECT_NE(text.out.find(c.line), std::string::npos) << text.out;
+    EXPECT_EQ(text.status, 2) << text.command;
+
+    const RunResult json = runInfo(ws, {"--json", kImage});
+    const std::vector<Json> lines = jsonLines(json.out);
+    ASSERT_EQ(lines.size(), 1u) << json.out;
+    const int entry = std::string(c.tool) == "d88fat" ? 0 : 1;
+    EXPECT_EQ(filesOf(lines[0], 0)[0]["ranges"], Json::array());
+    EXPECT_EQ(filesOf(lines[0], 1)[0]["ranges"].dump(),
+              canonical(R"([{"offset":2048,"length":2048,"what":"earlier-bytes","source":
+                  {"disk":0,"entry":)" +
+                        std::to_string(entry) +
+                        R"(,"name":{"text":"A.DAT","hex":"412e444154"}}}])"));
+
+    // The tool writes just that: the first disk's file's bytes 2048 to 4095, the rest its own.
+    const RunResult run = ws.run(c.tool, {kImageArg});
+    EXPECT_EQ(run.status, 0) << run.command << run.err;
+    const std::string written = ws.outputTree().at(c.path).bytes;
+    const std::string own = toString(patternBytes(16384, std::string(c.tool) == "d88fat" ? 2 : 4));
+    const std::string earlier =
+        toString(patternBytes(16384, std::string(c.tool) == "d88fat" ? 1 : 3));
+    ASSERT_EQ(written.size(), 16384u);
+    EXPECT_EQ(written.substr(0, 2048), own.substr(0, 2048));
+    EXPECT_EQ(written.substr(2048, 2048), earlier.substr(2048, 2048));
+    EXPECT_EQ(written.substr(4096), own.substr(4096));
+  }
+}
+
+TEST(InfoRangeTest, FlaggedSectorsInTheMiddleAreTheirBytesAlone) {
+  // Two sectors of one status make one range; the deleted mark after them another; the bytes
+  // before and after, read cleanly, none.
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({flaggedGaudi()}));
+  const RunResult text = runInfo(ws, {kImage});
+  EXPECT_NE(text.out.find("      bytes 1024-3071: sector with status 0x08\n"
+                          "      bytes 3072-4095: sector with deleted-data mark 0x10\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(text.status, 2) << text.command;
+  const RunResult json = runInfo(ws, {"--json", kImage});
+  const std::vector<Json> lines = jsonLines(json.out);
+  ASSERT_EQ(lines.size(), 1u) << json.out;
+  EXPECT_EQ(filesOf(lines[0], 0)[0]["ranges"].dump(),
+            canonical(R"([{"offset":1024,"length":2048,"what":"bad-status","status":8},
+                {"offset":3072,"length":1024,"what":"deleted-data","mark":16}])"));
+}
+
+TEST(InfoRangeTest, BytesNoDiskFilledAreZerosAndAGaudiFileReadsZerosToItsEnd) {
+  // d88vol writes zero bytes from the first sector it cannot read to the file's end; d88cpm,
+  // where no file has yet been in its buffer, zero bytes for that block's sectors alone.
+  GaudiDisk gaudi('A', 4);
+  gaudi.addFile(1, "GAME", "COM", gaudiStart(12), patternBytes(5000, 2));
+  D88Disk zeroed = gaudi.toD88("GAUDI");
+  dropSector(zeroed, 1, 6); // logical sector 13: bytes 1024 on
+  BlockDisk block;
+  block.setEntry(0, volumeEntry('1'));
+  block.addFile(1, "GAME", "COM", patternBytes(5000, 3), {2, 3, 4});
+  D88Disk blockDisk = block.toD88("BLOCK");
+  dropSector(blockDisk, blockTrack(3), blockSector(3) + 1); // the second half of block 3
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({zeroed, blockDisk}));
+  const RunResult text = runInfo(ws, {kImage});
+  EXPECT_NE(text.out.find("      bytes 1024-4999: zero bytes\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("      bytes 3072-4095: zero bytes\n"), std::string::npos) << text.out;
+  const RunResult json = runInfo(ws, {"--json", kImage});
+  const std::vector<Json> lines = jsonLines(json.out);
+  ASSERT_EQ(lines.size(), 1u) << json.out;
+  EXPECT_EQ(filesOf(lines[0], 0)[0]["ranges"].dump(),
+            canonical(R"([{"offset":1024,"length":3976,"what":"zeros"}])"));
+  EXPECT_EQ(filesOf(lines[0], 1)[0]["ranges"].dump(),
+            canonical(R"([{"offset":3072,"length":1024,"what":"zeros"}])"));
+}
+
+TEST(InfoRangeTest, TheSourceIsNamedAsFarAsTheRunKnowsIt) {
+  // d88cpm's buffer holds an earlier file of the same disk; d88fat's, a disk that is no FAT12
+  // volume, which has no file to name.
+  BlockDisk block;
+  block.setEntry(0, volumeEntry('1'));
+  block.addFile(1, "FIRST", "DAT", patternBytes(4096, 1), {2, 3});
+  block.addFile(2, "SECOND", "DAT", patternBytes(4096, 2), {4, 5});
+  D88Disk blockDisk = block.toD88("BLOCK");
+  dropSector(blockDisk, blockTrack(5), blockSector(5)); // SECOND's bytes 2048 on
+  dropSector(blockDisk, blockTrack(5), blockSector(5) + 1);
+
+  GaudiDisk gaudi('A', 8);
+  gaudi.addFile(1, "GAME", "COM", gaudiStart(12), patternBytes(30000, 3));
+  std::vector<D88Disk> fatAfterGaudi = staleFatPair();
+  fatAfterGaudi[0] = gaudi.toD88("GAUDI");
+
+  const struct {
+    const char* what;
+    std::vector<D88Disk> disks;
+    std::string line;
+  } cases[] = {
+      {"an earlier file of the disk",
+       {blockDisk},
+       "      bytes 2048-4095: left by disk 0's file FIRST.DAT\n"},
+      {"a disk of another kind", fatAfterGaudi, "      bytes 2048-4095: left by disk 0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolWorkspace ws;
+    ASSERT_TRUE(ws.writeImage(c.disks));
+    const RunResult text = runInfo(ws, {kImage});
+    EXPECT_NE(text.out.find(c.line), std::string::npos) << text.out;
+  }
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage(fatAfterGaudi));
+  const RunResult json = runInfo(ws, {"--json", kImage});
+  const std::vector<Json> lines = jsonLines(json.out);
+  ASSERT_EQ(lines.size(), 1u) << json.out;
+  EXPECT_EQ(filesOf(lines[0], 1)[0]["ranges"].dump(),
+            canonical(R"([{"offset":2048,"length":2048,"what":"earlier-bytes","source":
+                {"disk":0,"entry":null,"name":null}}])"));
 }
 
 } // namespace

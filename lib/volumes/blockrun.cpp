@@ -5,11 +5,14 @@
 
 void BlockRun::restart() {
   std::memset(buffer, 0, sizeof buffer);
-  std::memset(filled, 0, sizeof filled);
-  std::memset(filledEarlier, 0, sizeof filledEarlier);
+  for (int p = 0; p < kParts; ++p) {
+    filled[p] = PartSource{};
+    filledEarlier[p] = PartSource{};
+  }
 }
 
-bool BlockRun::readDisk(D88Image& image, RunLog* log) {
+bool BlockRun::readDisk(D88Image& image, RunLog* log, std::int32_t diskIndex) {
+  diskNumber = diskIndex;
   delivered = readBlockDirectory(image, directory, log);
   index = -1;
   for (BlockRead& read : blockReads)
@@ -54,7 +57,8 @@ void BlockRun::readFile(D88Image& image, const BlockRunFile& file, RunLog* logs)
     }
     // Every sector of the run fills its part, a short one too (with what it had).
     for (std::int32_t s = 0; s < log.count && s < block::kSectorsPerBlock; ++s) {
-      if (log.sectors[s].got > 0) filled[k * block::kSectorsPerBlock + s] = true;
+      if (log.sectors[s].got > 0)
+        filled[k * block::kSectorsPerBlock + s] = PartSource{diskNumber, file.file.index};
     }
   }
 }

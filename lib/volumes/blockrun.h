@@ -37,9 +37,18 @@ public:
   // on several images starts each image's run again.
   void restart();
 
+  // The file whose bytes a part of the data buffer holds: the disk it is on (as given to
+  // readDisk) and its directory entry; kNone for both where no file has been there yet.
+  struct PartSource {
+    static constexpr std::int32_t kNone = -1;
+    std::int32_t disk = kNone;
+    std::int32_t entry = kNone;
+  };
+
   // Reads the selected disk's directory (sector range 1 to 5). True when it passes the volume
-  // test; its folder and files then follow.
-  bool readDisk(D88Image& image, RunLog* log = nullptr);
+  // test; its folder and files then follow. `diskIndex` names the disk in what the parts of the
+  // data buffer hold (a report's concern).
+  bool readDisk(D88Image& image, RunLog* log = nullptr, std::int32_t diskIndex = PartSource::kNone);
   std::int32_t directoryBytes() const { return delivered; }
   const char* folder() const { return folderName; }
 
@@ -53,17 +62,19 @@ public:
   void readFile(D88Image& image, const BlockRunFile& file, RunLog* logs = nullptr);
   const std::uint8_t* data() const { return buffer; }
   // Whether part p (0 to kParts - 1) of the data buffer held bytes of an earlier file before the
-  // last readFile with logs (what stands where that read did not reach).
-  bool filledBefore(int part) const { return filledEarlier[part]; }
+  // last readFile with logs (what stands where that read did not reach), and which file's.
+  bool filledBefore(int part) const { return filledEarlier[part].entry != PartSource::kNone; }
+  PartSource sourceBefore(int part) const { return filledEarlier[part]; }
 
 private:
   HostNameRule names;
   std::int32_t delivered = 0;
   int index = -1;
+  std::int32_t diskNumber = PartSource::kNone;
   char folderName[kFolderNameSize] = {};
   std::uint8_t directory[block::kDirectorySize] = {};
   std::uint8_t buffer[kDataBufferSize] = {};
-  bool filled[kParts] = {};
+  PartSource filled[kParts] = {};
   // A report's reads of the disk's blocks, by block number (a run's log lists a block's two
   // sectors at most: it stops at the first short one).
   struct BlockRead {
@@ -74,7 +85,7 @@ private:
   static constexpr int kBlockNumbers = 256;
   BlockRead blockReads[kBlockNumbers] = {};
   std::uint8_t blockScratch[block::kBlockSize] = {};
-  bool filledEarlier[kParts] = {};
+  PartSource filledEarlier[kParts] = {};
 };
 
 #endif

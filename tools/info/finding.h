@@ -98,6 +98,12 @@ struct ValueInfo {
   ValueForm form;
 };
 
+// Where findings of a code stand (CodeInfo::levels holds one or more of these bits): on the
+// image file, on a disk, on a file.
+constexpr std::uint8_t kOnImage = 1;
+constexpr std::uint8_t kOnDisk = 2;
+constexpr std::uint8_t kOnFile = 4;
+
 // Everything the reports and d88info(1) say of a code: one row per code (see finding.cpp).
 struct CodeInfo {
   Code code;
@@ -108,6 +114,7 @@ struct CodeInfo {
   ValueInfo value2;
   // The text report's details: %1 and %2 stand for the value and value2 in their forms.
   const char* text;
+  std::uint8_t levels; // kOnImage, kOnDisk, kOnFile: where its findings stand
 };
 
 struct Finding {

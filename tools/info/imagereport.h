@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "byterange.h"
 #include "dosentry.h"
 #include "finding.h"
 
@@ -43,6 +44,9 @@ struct FileReport {
   std::vector<std::uint16_t> clusters;
   std::vector<std::uint8_t> blocks;
   std::vector<Finding> findings; // none: the file is ok
+  // The bytes the tool does not write as the disk holds them, and what stands there, in the
+  // order of their offsets; consecutive sectors of one kind and source make one range.
+  std::vector<ByteRange> ranges;
 };
 
 struct DiskReport {

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kBlockNumbers = 256;
+constexpr int kSectorSize = block::kBlockSize / block::kSectorsPerBlock;
 
 // Zero at start, never cleared within an image's run: see blockrun.h.
 BlockRun run(kHostNames);
@@ -55,8 +56,25 @@ void noteBlock(const D88Image& image, const BlockRunFile& file, int k, int last,
     const SectorRead& lastRead = read.sectors[count - 1];
     if (lastRead.got < lastRead.asked) noteMissingSector(image, lastRead, disk);
   }
-  noteRun(image, read.sectors, counted, static_cast<std::int64_t>(k) * block::kBlockSize,
-          file.file.size, true, fill, report, disk);
+  const std::int64_t blockStart = static_cast<std::int64_t>(k) * block::kBlockSize;
+  const std::int64_t unreadByte =
+      noteRun(image, read.sectors, counted, blockStart, file.file.size, true, fill, report, disk);
+  // Each part of the buffer the read did not reach holds what the run model says an earlier
+  // file left there, or zero bytes.
+  for (int s = 0; s < block::kSectorsPerBlock; ++s) {
+    const std::int64_t partEnd = blockStart + (s + 1) * kSectorSize;
+    if (partEnd <= unreadByte) continue;
+    ByteRange range;
+    range.offset = std::max(unreadByte, partEnd - kSectorSize);
+    range.length = partEnd - range.offset;
+    const BlockRun::PartSource source = run.sourceBefore(half + s);
+    if (source.entry != BlockRun::PartSource::kNone) {
+      range.what = RangeKind::EarlierBytes;
+      range.sourceDisk = source.disk;
+      range.sourceEntry = source.entry;
+    }
+    addRange(report.ranges, range, file.file.size);
+  }
 }
 
 } // namespace
@@ -65,7 +83,7 @@ void resetBlockRun() { run.restart(); }
 
 void inspectBlock(D88Image& image, DiskReport& disk) {
   useSectorRange(image, block::kSectorRange);
-  if (!run.readDisk(image, &directoryLog)) return;
+  if (!run.readDisk(image, &directoryLog, disk.index)) return;
   disk.block = true;
   disk.blockFolder = run.folder();
   noteDirectoryRead(image, directoryLog, run.directoryBytes(), block::kDirectorySize, Fill::Zeros,

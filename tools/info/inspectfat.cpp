@@ -32,19 +32,24 @@ int lastByteOfEntry(int entry) {
 }
 
 // Findings on the bytes [from, from + length) of the disk buffer, which give the file's bytes
-// from `fileOffset` on.
+// from `fileOffset` on, and the ranges of them that are not as this disk holds them.
 void noteBufferBytes(const D88Image& image, std::int64_t from, std::int64_t length,
                      std::int64_t fileOffset, FileReport& file, DiskReport& disk) {
   const FatLoadLog& loadLog = run.loadLog();
-  for (std::int64_t at = from - from % fat::kSectorSize; at < from + length;
-       at += fat::kSectorSize) {
+  const std::int64_t end = from + length;
+  // The file's ranges end where the bytes written do: a chain may write past the size.
+  const std::int64_t fileEnd = fileOffset + length;
+  for (std::int64_t at = from - from % fat::kSectorSize; at < end; at += fat::kSectorSize) {
     const int slot = static_cast<int>(at / fat::kTrackSize);
     const int index = static_cast<int>(at % fat::kTrackSize / fat::kSectorSize);
     const int track = slot + fat::kFirstLoadedTrack;
-    std::int64_t firstByte = fileOffset + (at > from ? at - from : 0);
+    const std::int64_t first = std::max(at, from); // the sector's first byte for the file
+    const std::int64_t needed = std::min(at + fat::kSectorSize, end);
+    std::int64_t firstByte = fileOffset + first - from;
     if (track > fat::kLastLoadedTrack) {
       addOnce(file.findings, makeFinding(Code::ClusterBeyondDisk,
                                          at / fat::kClusterSize - 1)); // the cluster at that offset
+      noteUnread(firstByte, fileOffset + needed - from, RangeKind::Zeros, file);
       continue;
     }
     // A short record's bytes stand in the buffer: the file's bytes it delivered count as read.
@@ -54,24 +59,35 @@ void noteBufferBytes(const D88Image& image, std::int64_t from, std::int64_t leng
                      index < fat::kSectorsPerTrack;
     if (cut && loadLog.trackSectors[track][index].got > 0)
       delivered += loadLog.trackSectors[track][index].got;
-    const std::int64_t needed = std::min(at + fat::kSectorSize, from + length);
     if (run.deliveredWhole(slot, index) || delivered >= needed) {
-      noteSectorFlags(loadLog.trackSectors[track][index], file);
+      noteSectorBytes(loadLog.trackSectors[track][index], firstByte, needed - first, fileEnd, file);
       if (cut) noteMissingSector(image, loadLog.trackSectors[track][index], disk);
       continue;
     }
     if (delivered > at && delivered > from) {
-      noteSectorFlags(loadLog.trackSectors[track][index], file);
+      noteSectorBytes(loadLog.trackSectors[track][index], firstByte, delivered - first, fileEnd,
+                      file);
       firstByte = fileOffset + delivered - from;
     }
+    const std::int32_t origin = run.earlierOrigin(slot, index);
     Finding finding =
         makeFinding(Code::FileMissing, firstByte,
-                    static_cast<std::int64_t>(run.earlierOrigin(slot, index) != FatRun::kNoDisk
-                                                  ? Fill::EarlierBytes
-                                                  : Fill::NothingYet));
+                    static_cast<std::int64_t>(origin != FatRun::kNoDisk ? Fill::EarlierBytes
+                                                                        : Fill::NothingYet));
     finding.track = track;
     finding.sector = index + fat::kFirstSector;
     addOnce(file.findings, finding);
+    // What the buffer holds there is what the run model says an earlier disk's load left: that
+    // disk's cluster at this place, whose file finishRanges names.
+    ByteRange range;
+    range.offset = firstByte;
+    range.length = fileOffset + needed - from - firstByte;
+    if (origin != FatRun::kNoDisk) {
+      range.what = RangeKind::EarlierBytes;
+      range.sourceDisk = origin;
+      range.sourceCluster = static_cast<std::int32_t>(at / fat::kClusterSize - 1);
+    }
+    addRange(file.ranges, range, fileEnd);
     // The read of the track stopped at its first short sector; the ones after it were not asked.
     const std::int32_t asked = loadLog.trackSectorCount[track];
     if (asked > 0 && asked <= fat::kSectorsPerTrack)

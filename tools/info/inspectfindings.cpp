@@ -1,6 +1,7 @@
 // Findings on the sectors a volume reads, shared by the volumes' inspections.
 #include "inspection.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "hostfs.h"
@@ -56,6 +57,72 @@ void noteSectorFlags(const SectorRead& read, FileReport& file) {
   }
 }
 
+void noteSectorBytes(const SectorRead& read, std::int64_t fileOffset, std::int64_t length,
+                     std::int64_t fileEnd, FileReport& file) {
+  noteSectorFlags(read, file);
+  if (!read.found) return;
+  ByteRange range;
+  range.offset = fileOffset;
+  range.length = length;
+  if (read.record.status != 0) {
+    range.what = RangeKind::BadStatus;
+    range.value = read.record.status;
+    addRange(file.ranges, range, fileEnd);
+  }
+  if (read.record.deleted != 0) {
+    range.what = RangeKind::DeletedData;
+    range.value = read.record.deleted;
+    addRange(file.ranges, range, fileEnd);
+  }
+}
+
+void noteUnread(std::int64_t from, std::int64_t fileEnd, RangeKind what, FileReport& file) {
+  ByteRange range;
+  range.offset = from;
+  range.length = fileEnd - from;
+  range.what = what;
+  addRange(file.ranges, range, fileEnd);
+}
+
+namespace {
+
+// The file of `disk`'s volume of `kind` at directory entry `entry`, or whose chain has the
+// cluster `cluster`; null when none. Entries a tool lists on a disk of another kind are no files
+// of that disk: bytes from there are the disk's alone.
+const FileReport* sourceFile(const DiskReport& disk, VolumeKind kind, std::int32_t entry,
+                             std::int32_t cluster) {
+  for (const FileReport& file : disk.files) {
+    if (file.kind != kind) continue;
+    if (cluster >= 0
+            ? std::find(file.clusters.begin(), file.clusters.end(), cluster) != file.clusters.end()
+            : file.entry == entry)
+      return &file;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+void finishRanges(ImageReport& report) {
+  for (DiskReport& disk : report.disks) {
+    for (std::vector<FileReport>* files : {&disk.files, &disk.otherFiles}) {
+      for (FileReport& file : *files) {
+        for (ByteRange& range : file.ranges) {
+          if (!rangeKindInfo(range.what).hasSource || range.sourceDisk < 0 ||
+              range.sourceDisk >= static_cast<std::int32_t>(report.disks.size()))
+            continue;
+          const FileReport* source =
+              sourceFile(report.disks[static_cast<std::size_t>(range.sourceDisk)], file.kind,
+                         range.sourceEntry, range.sourceCluster);
+          range.sourceEntry = source != nullptr ? source->entry : -1;
+          range.sourceName = source != nullptr ? source->storedName : std::string();
+        }
+        mergeRanges(file.ranges);
+      }
+    }
+  }
+}
+
 void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport& disk) {
   for (const Finding& standing : disk.findings) {
     if (standing.code == Code::SectorMissing && standing.track == read.track &&
@@ -79,15 +146,15 @@ void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport
   disk.findings.push_back(finding);
 }
 
-void noteRun(const D88Image& image, const SectorRead* sectors, std::int32_t count,
-             std::int64_t fileOffset, std::int64_t fileSize, bool shortBytesStand, Fill fill,
-             FileReport& file, DiskReport& disk) {
+std::int64_t noteRun(const D88Image& image, const SectorRead* sectors, std::int32_t count,
+                     std::int64_t fileOffset, std::int64_t fileSize, bool shortBytesStand,
+                     Fill fill, FileReport& file, DiskReport& disk) {
   std::int64_t offset = fileOffset;
   for (std::int32_t k = 0; k < count; ++k) {
     const SectorRead& read = sectors[k];
     if (read.got < read.asked) {
       const std::int32_t kept = shortBytesStand && read.got > 0 ? read.got : 0;
-      if (kept > 0) noteSectorFlags(read, file);
+      if (kept > 0) noteSectorBytes(read, offset, kept, fileSize, file);
       const std::int64_t unread = offset + kept;
       if (unread < fileSize) {
         Finding finding;
@@ -99,11 +166,12 @@ void noteRun(const D88Image& image, const SectorRead* sectors, std::int32_t coun
         addOnce(file.findings, finding);
       }
       noteMissingSector(image, read, disk);
-      return;
+      return unread;
     }
-    noteSectorFlags(read, file);
+    noteSectorBytes(read, offset, read.asked, fileSize, file);
     offset += read.asked;
   }
+  return offset;
 }
 
 void noteDirectoryRead(const D88Image& image, const RunLog& log, std::int32_t delivered,

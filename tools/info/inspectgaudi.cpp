@@ -39,8 +39,9 @@ void inspectGaudi(D88Image& image, DiskReport& disk) {
       if (listed.refused) report.findings.push_back(makeFinding(Code::NameRefused));
       (void)run.readFile(image, listed, &log);
       // d88vol zeroes all it did not read whole, a short record's bytes too.
-      noteRun(image, log.sectors, listedSectors(log), 0, file.size, false, Fill::Zeros, report,
-              disk);
+      const std::int64_t unread = noteRun(image, log.sectors, listedSectors(log), 0, file.size,
+                                          false, Fill::Zeros, report, disk);
+      noteUnread(unread, file.size, RangeKind::Zeros, report);
     }
     disk.files.push_back(std::move(report));
   }

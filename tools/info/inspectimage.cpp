@@ -144,6 +144,7 @@ void inspectImage(D88Image& image, const char* path, ImageReport& report) {
     report.disks.push_back(std::move(disk));
   }
   report.readFailed = image.readFailed();
+  finishRanges(report);
   if (!report.readFailed) markReplaced(report);
   (void)image.open(nullptr);
 }

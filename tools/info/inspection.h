@@ -58,16 +58,29 @@ void markReplaced(ImageReport& report);
 // disk, and on the file when the bytes it did not deliver hold some of the file's first
 // `fileSize` bytes, with `fill` telling what stands in their place). With `shortBytesStand` (a
 // tool that leaves in its buffer the bytes a short record copied) those bytes count as read.
-// `sectors` are the first `count` sectors of a run's log that bring the file bytes.
-void noteRun(const D88Image& image, const SectorRead* sectors, std::int32_t count,
-             std::int64_t fileOffset, std::int64_t fileSize, bool shortBytesStand, Fill fill,
-             FileReport& file, DiskReport& disk);
+// `sectors` are the first `count` sectors of a run's log that bring the file bytes. Each sector
+// with a status byte or a deleted-data mark gives the file a range of the bytes it brought.
+// Yields the offset in the file of the first byte the run did not deliver (the end of the run's
+// bytes when it delivered them all): what stands from there on is the caller's to say.
+std::int64_t noteRun(const D88Image& image, const SectorRead* sectors, std::int32_t count,
+                     std::int64_t fileOffset, std::int64_t fileSize, bool shortBytesStand,
+                     Fill fill, FileReport& file, DiskReport& disk);
 // The sectors of a run's log that it lists: all it asked for, up to RunLog::kMaxSectors.
 inline std::int32_t listedSectors(const RunLog& log) {
   return log.count < RunLog::kMaxSectors ? log.count : RunLog::kMaxSectors;
 }
 // The same for one sector read whole.
 void noteSectorFlags(const SectorRead& read, FileReport& file);
+// The same, for `length` bytes the sector brought the file at `fileOffset`: with a range of them
+// for a status byte or a deleted-data mark (none of it past `fileEnd`).
+void noteSectorBytes(const SectorRead& read, std::int64_t fileOffset, std::int64_t length,
+                     std::int64_t fileEnd, FileReport& file);
+// A range of the file's bytes [from, fileEnd) that the tool does not read, where what stands is
+// the same throughout (zero bytes, say).
+void noteUnread(std::int64_t from, std::int64_t fileEnd, RangeKind what, FileReport& file);
+// Names the files whose bytes stand in ranges an earlier disk left, and joins each file's ranges,
+// once every disk is inspected.
+void finishRanges(ImageReport& report);
 // The disk's sector-missing finding for a read that came back short, once per sector.
 void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport& disk);
 // The disk's directory-short finding, when the directory read delivered fewer than `size` bytes,

@@ -214,6 +214,51 @@ std::string attributeLetters(std::uint8_t attr) {
   return out;
 }
 
+// A range: its offset, length and what stands there, with the kind's value where it has one and,
+// for bytes an earlier disk or file left, their source (null where the run model cannot tell).
+void appendRange(std::string& out, const ByteRange& range) {
+  const RangeKindInfo& info = rangeKindInfo(range.what);
+  out += '{';
+  appendKey(out, "offset");
+  appendNumber(out, range.offset);
+  out += ',';
+  appendKey(out, "length");
+  appendNumber(out, range.length);
+  out += ',';
+  appendKey(out, "what");
+  appendString(out, info.name);
+  if (info.valueName != nullptr) {
+    out += ',';
+    appendKey(out, info.valueName);
+    appendNumber(out, range.value);
+  }
+  if (info.hasSource) {
+    out += ',';
+    appendKey(out, "source");
+    out += '{';
+    appendKey(out, "disk");
+    if (range.sourceDisk >= 0) {
+      appendNumber(out, range.sourceDisk);
+    } else {
+      out += "null";
+    }
+    out += ',';
+    appendKey(out, "entry");
+    if (range.sourceEntry >= 0) {
+      appendNumber(out, range.sourceEntry);
+      out += ',';
+      appendKey(out, "name");
+      appendName(out, range.sourceName);
+    } else {
+      out += "null,";
+      appendKey(out, "name");
+      out += "null";
+    }
+    out += '}';
+  }
+  out += '}';
+}
+
 void appendFile(std::string& out, const FileReport& file) {
   out += '{';
   appendKey(out, "kind");
@@ -297,6 +342,13 @@ void appendFile(std::string& out, const FileReport& file) {
   for (std::size_t k = 0; k < file.findings.size(); ++k) {
     if (k > 0) out += ',';
     appendFinding(out, file.findings[k]);
+  }
+  out += "],";
+  appendKey(out, "ranges");
+  out += '[';
+  for (std::size_t k = 0; k < file.ranges.size(); ++k) {
+    if (k > 0) out += ',';
+    appendRange(out, file.ranges[k]);
   }
   out += "]}";
 }

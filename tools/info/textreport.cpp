@@ -178,6 +178,17 @@ const char* stateWord(const FileReport& file) {
   return file.findings.empty() ? "ok" : "ok, see notes";
 }
 
+// One line per range of the file's bytes that the tool does not write as the disk holds them:
+// "bytes 2048-4095: left by disk 1's file X".
+void writeRanges(const FileReport& file, Charset charset, Text& text) {
+  for (const ByteRange& range : file.ranges) {
+    text << "      bytes ";
+    text.number(range.offset) << '-';
+    text.number(range.offset + range.length - 1)
+        << ": " << rangeWords(range, displayName(range.sourceName, charset)) << '\n';
+  }
+}
+
 void writeFile(const FileReport& file, Charset charset, Text& text) {
   const std::string name = displayName(file.storedName, charset);
   // A file is shown where the tool writes it; an entry it only lists, by its stored name.
@@ -204,6 +215,7 @@ void writeFile(const FileReport& file, Charset charset, Text& text) {
   text.number(file.entry) << ", " << placement(file) << ": " << stateWord(file) << '\n';
   for (const Finding& finding : file.findings)
     writeFinding(finding, "      ", text);
+  writeRanges(file, charset, text);
 }
 
 void writeFiles(const DiskReport& disk, VolumeKind kind, Charset charset, std::FILE* out) {
