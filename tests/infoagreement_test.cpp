@@ -270,8 +270,9 @@ struct Reported {
   std::string state; // "ok", "damaged", or "no-volume" for a file of a disk of another kind
   std::set<std::string> codes;
   std::string path;
-  // The ranges of bytes the tool does not read from the disk: [offset, offset + length), and
-  // whether zero bytes stand there.
+  // The ranges of bytes the tool does not read from the disk, or reads from a track that may not
+  // be the sector's own (shared, or aliased by a copy): [offset, offset + length), and whether
+  // zero bytes stand there.
   struct Unread {
     std::int64_t offset;
     std::int64_t length;
@@ -306,7 +307,8 @@ std::map<std::string, Reported> finalFiles(const Json& report, const std::string
         for (const Json& finding : file["findings"])
           reported.codes.insert(finding["code"].get<std::string>());
         for (const Json& range : file["ranges"]) {
-          if (range["what"] == "zeros" || range["what"] == "earlier-bytes")
+          if (range["what"] == "zeros" || range["what"] == "earlier-bytes" ||
+              range["what"] == "track-shared" || range["what"] == "track-unreached")
             reported.unread.push_back({range["offset"].get<std::int64_t>(),
                                        range["length"].get<std::int64_t>(),
                                        range["what"] == "zeros"});
@@ -405,13 +407,14 @@ bool windowsTakesOtherNames(const Json& report) {
 }
 
 // Holds a file that comes out other than intact to its ranges, where the damage is to sectors
-// alone (not delivered, or delivered with a status byte or a deleted mark): every byte that
-// differs from the intact one lies in a range of bytes not read, and where zero bytes stand
-// they are zero.
+// alone (not delivered, delivered with a status byte or a deleted mark, or from a track that may
+// not be their own): every byte that differs from the intact one lies in a range of bytes not
+// read or read from such a track, and where zero bytes stand they are zero.
 void checkUnreadRanges(const std::string& path, const Reported& file, const std::string& want,
                        const std::string& written, const std::string& command) {
-  static const std::set<std::string> sectorCodes = {"sector-missing", "bad-status", "deleted-data",
-                                                    "date-out-of-range"};
+  static const std::set<std::string> sectorCodes = {"sector-missing", "bad-status",
+                                                    "deleted-data",   "date-out-of-range",
+                                                    "track-shared",   "track-unreached"};
   for (const std::string& code : file.codes) {
     if (sectorCodes.count(code) == 0) return;
   }

@@ -1634,9 +1634,11 @@ TEST(InfoTextTest, FlagsTheFilesOfAnAliasedTrack) {
             "    000/A.DAT  2000 bytes  1990/01/02 12:00:00  A  entry 0, clusters 15-16: DAMAGED\n"
             "      damage track-unreached at track 3 sector 1 (record 0): its ID stands again in "
             "the 8320 bytes at offset 25648 of the disk that no entry reaches\n"
+            "      bytes 0-1999: sector whose ID stands again where no entry reaches\n"
             "    000/B.DAT  500 bytes  1990/01/02 12:00:00  A  entry 1, clusters 17: DAMAGED\n"
             "      damage track-unreached at track 3 sector 3 (record 2): its ID stands again in "
             "the 8320 bytes at offset 25648 of the disk that no entry reaches\n"
+            "      bytes 0-499: sector whose ID stands again where no entry reaches\n"
             "    000/C.DAT  100 bytes  1990/01/02 12:00:00  A  entry 2, clusters 10: ok\n"
             "  3 files, 2 damaged: disk DAMAGED\n"
             "\n"
@@ -1687,6 +1689,8 @@ TEST(InfoJsonTest, GivesTheTracksThatShareRecordsAndTheFilesReadThere) {
     EXPECT_EQ(disk["files"][k]["state"], k < 2 ? "damaged" : "ok");
     EXPECT_EQ(disk["files"][k]["findings"].dump(), canonical(expected[k]));
   }
+  EXPECT_EQ(disk["files"][1]["ranges"].dump(),
+            canonical(R"([{"offset":0,"length":500,"what":"track-unreached"}])"));
 
   // Both entries name records of both tracks: each file read there is flagged with the other.
   const Json& both = lines[1]["disks"][0];
@@ -1694,6 +1698,8 @@ TEST(InfoJsonTest, GivesTheTracksThatShareRecordsAndTheFilesReadThere) {
   EXPECT_EQ(both["files"][0]["findings"].dump(),
             canonical(R"([{"code":"track-shared","severity":"damage","track":3,"sector":1,
                 "record":0,"count":1,"withTrack":4}])"));
+  EXPECT_EQ(both["files"][0]["ranges"].dump(),
+            canonical(R"([{"offset":0,"length":2000,"what":"track-shared"}])"));
   EXPECT_EQ(both["files"][2]["findings"].dump(), "[]");
   EXPECT_EQ(both["files"][3]["findings"].dump(),
             canonical(R"([{"code":"track-shared","severity":"damage","track":4,"sector":1,

@@ -18,6 +18,13 @@ constexpr RangeKindInfo kKinds[] = {
      "read from a sector whose controller status is not 0", "sector with status %1"},
     {RangeKind::DeletedData, "deleted-data", "mark", false,
      "read from a sector marked as deleted data", "sector with deleted-data mark %1"},
+    {RangeKind::TrackShared, "track-shared", nullptr, false,
+     "read from a track whose records are mixed with another track's: they may be that track's",
+     "sector of a track mixed with another"},
+    {RangeKind::TrackUnreached, "track-unreached", nullptr, false,
+     "read from a sector whose ID stands again in track data no entry reaches: they may be a "
+     "copy's",
+     "sector whose ID stands again where no entry reaches"},
 };
 
 constexpr bool rowsInOrder() {

@@ -9,10 +9,12 @@
 #include <vector>
 
 enum class RangeKind : std::uint8_t {
-  Zeros,        // not read from the disk: the tool writes zero bytes
-  EarlierBytes, // not read from the disk: the tool writes what an earlier disk or file left
-  BadStatus,    // read from a sector whose controller status is not 0 (value: the status)
-  DeletedData,  // read from a sector marked as deleted data (value: the mark)
+  Zeros,          // not read from the disk: the tool writes zero bytes
+  EarlierBytes,   // not read from the disk: the tool writes what an earlier disk or file left
+  BadStatus,      // read from a sector whose controller status is not 0 (value: the status)
+  DeletedData,    // read from a sector marked as deleted data (value: the mark)
+  TrackShared,    // read from a track whose walk mixes its records with another track's
+  TrackUnreached, // read from a sector whose ID stands again in track data no entry reaches
 };
 
 struct RangeKindInfo {
@@ -26,7 +28,7 @@ struct RangeKindInfo {
   const char* text;
 };
 
-constexpr int kRangeKindCount = static_cast<int>(RangeKind::DeletedData) + 1;
+constexpr int kRangeKindCount = static_cast<int>(RangeKind::TrackUnreached) + 1;
 const RangeKindInfo& rangeKindInfo(RangeKind kind);
 
 struct ByteRange {

@@ -74,6 +74,17 @@ void noteSectorBytes(const SectorRead& read, std::int64_t fileOffset, std::int64
     range.value = read.record.deleted;
     addRange(file.ranges, range, fileEnd);
   }
+  range.value = 0;
+  if (trackSharedWith(read) >= 0) {
+    range.what = RangeKind::TrackShared;
+    addRange(file.ranges, range, fileEnd);
+  }
+  std::int64_t unreachedOffset = 0;
+  std::int64_t unreachedLength = 0;
+  if (unreachedCopy(read, unreachedOffset, unreachedLength)) {
+    range.what = RangeKind::TrackUnreached;
+    addRange(file.ranges, range, fileEnd);
+  }
 }
 
 void noteUnread(std::int64_t from, std::int64_t fileEnd, RangeKind what, FileReport& file) {
