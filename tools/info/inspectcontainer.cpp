@@ -138,10 +138,14 @@ void walkExtents(D88Image& image, const DiskReport& disk) {
 }
 
 // The sector record whose header is `header`, when it could be one of a track's: a size code of 0
-// to 7 with its nominal data length, a sector count of at least 1, and all of it within `room`
-// bytes.
+// to 7 with its nominal data length, a sector count of at least 1, the five reserved bytes zero
+// (as images are written), and all of it within `room` bytes. Other bytes, a file's data say,
+// pass this by chance at about one place in 2^60.
 bool plausibleRecord(const std::uint8_t* header, std::int64_t room) {
   const std::uint8_t n = header[D88Image::kRecordN];
+  for (int k = D88Image::kRecordStatus + 1; k < D88Image::kRecordDataLength; ++k) {
+    if (header[k] != 0) return false;
+  }
   return n <= 7 && le16(header + D88Image::kRecordCount) != 0 &&
          le16(header + D88Image::kRecordDataLength) == (128 << n) && kHeader + (128 << n) <= room;
 }
