@@ -1385,14 +1385,14 @@ TEST(InfoContainerTest, TellsOfTracksThatShareRecordsAndOfDataNoEntryReaches) {
   const std::uint32_t track1 = trackTableEntry(built, 1);
   const std::uint32_t track2 = trackTableEntry(built, 2);
   constexpr std::uint32_t kRecord = 16 + 1024;
-  // Tracks 0 and 9, then 700 zero bytes, track 5 and 3000 bytes of no record: tracks 1 to 4, 6
-  // to 8 and from 10 on are absent.
+  // Tracks 0 and 9, then 700 zero bytes, track 5, and 3000 bytes of a pattern and 1 MiB of noise,
+  // no records: tracks 1 to 4, 6 to 8 and from 10 on are absent.
   D88Disk padded = trackDisk({{0, sectors(0, 4)}, {9, sectors(9, 2)}});
   const auto tracksEnd = static_cast<std::uint32_t>(buildD88({padded}).size());
   padded.trailer = Bytes(700, 0);
   for (const SectorRecord& record : sectors(5, 4))
     padded.trailer = concat({padded.trailer, recordBytes(record, 4)});
-  padded.trailer = concat({padded.trailer, patternBytes(3000, 9)});
+  padded.trailer = concat({padded.trailer, patternBytes(3000, 9), noise(1 << 20, 9)});
   padded.trackEntryOverride[5] = tracksEnd + 700;
   const struct {
     const char* what;
