@@ -1345,8 +1345,9 @@ TEST(InfoRunTest, AFatTableOfMediaByteZeroFits) {
 // ---- The text report leads with what hurts ----
 
 // A disk no tool reads (it has no track index 0 to 2, where each tool looks) whose tracks 10 to
-// 16 are each hurt the same way: a record with 1000 bytes of data, a second copy of sector 1 at
-// its end, and on the even tracks an ID of another cylinder.
+// 16 are each hurt the same way: a record with 1000 bytes of data (two on track 10), a second
+// copy of sector 1 at its end, and on the even tracks an ID of another cylinder; and the entries
+// of tracks 100 to 104 beyond the disk.
 D88Disk diskNoToolReads() {
   D88Disk disk;
   disk.name = "NO TOOL";
@@ -1356,6 +1357,9 @@ D88Disk diskNoToolReads() {
     disk.tracks[t].records.push_back(disk.tracks[t].records[0]);
     if (t % 2 == 0) disk.tracks[t].records[2].c = 40;
   }
+  disk.tracks[10].records[3].data.resize(1000);
+  for (int t = 100; t <= 104; ++t)
+    disk.trackEntryOverride[t] = 0x7FFFFFF0;
   return disk;
 }
 
@@ -1365,18 +1369,22 @@ TEST(InfoLayoutTest, ADisksOwnFindingsStandOneLinePerCode) {
   const RunResult result = runInfo(ws, {kImage});
   EXPECT_EQ(
       result.out,
-      "../image.d88: 36920 bytes, 1 disk\n"
+      "../image.d88: 36896 bytes, 1 disk\n"
       "\n"
-      "disk 0 at offset 0: \"NO TOOL\", 2HD, not write-protected, 36920 bytes, 7 tracks, 35 "
+      "disk 0 at offset 0: \"NO TOOL\", 2HD, not write-protected, 36896 bytes, 7 tracks, 35 "
       "sectors of 1024\n"
       "  folders: 000 (d88vol, d88fat)\n"
       "  fits none of the tools: none of them will extract anything sensible\n"
       "  0 files: disk DAMAGED\n"
-      "  damage length-mismatch: 7 records, tracks 10 (R 2), 11 (R 2), 12 (R 2) and 4 more\n"
+      "  damage length-mismatch: 8 records, tracks 10 (R 2, 2 records), 11 (R 2), 12 (R 2) and 4 "
+      "more\n"
       "  damage duplicate-id: 7 records, tracks 10 (R 1), 11 (R 1), 12 (R 1) and 4 more\n"
       "  damage id-track-mismatch: 4 records, tracks 10 (R 3), 12 (R 3), 14 (R 3) and 1 more\n"
+      "  damage track-beyond-disk: 5 tracks: 100, 101, 102 and 2 more\n"
       "\n"
       "findings:\n"
+      "  track-beyond-disk (damage): a track entry beyond the disk's size: the track is never "
+      "read\n"
       "  length-mismatch (damage): a data length that is not 128 << N\n"
       "  duplicate-id (damage): two records of a track with one ID: only the first is ever read\n"
       "  id-track-mismatch (damage): an ID whose C or H differ from the track's\n"
@@ -1389,16 +1397,16 @@ TEST(InfoLayoutTest, ADisksOwnFindingsStandOneLinePerCode) {
   const RunResult verbose = runInfo(ws, {"-v", kImage});
   EXPECT_EQ(
       verbose.out,
-      "../image.d88: 36920 bytes, 1 disk\n"
+      "../image.d88: 36896 bytes, 1 disk\n"
       "\n"
-      "disk 0 at offset 0: \"NO TOOL\", 2HD, not write-protected, 36920 bytes, 7 tracks, 35 "
+      "disk 0 at offset 0: \"NO TOOL\", 2HD, not write-protected, 36896 bytes, 7 tracks, 35 "
       "sectors of 1024\n"
       "  folders: 000 (d88vol, d88fat)\n"
       "  fits none of the tools: none of them will extract anything sensible\n"
       "  0 files: disk DAMAGED\n"
-      "  damage length-mismatch: 7 records:\n"
-      "    damage length-mismatch at track 10 sector 2 (record 1): 1000 bytes of data, 1024 "
-      "nominal\n"
+      "  damage length-mismatch: 8 records:\n"
+      "    damage length-mismatch at track 10 sector 2 (record 1) (2 records): 1000 bytes of data, "
+      "1024 nominal\n"
       "    damage length-mismatch at track 11 sector 2 (record 1): 1000 bytes of data, 1024 "
       "nominal\n"
       "    damage length-mismatch at track 12 sector 2 (record 1): 1000 bytes of data, 1024 "
@@ -1424,8 +1432,16 @@ TEST(InfoLayoutTest, ADisksOwnFindingsStandOneLinePerCode) {
       "    damage id-track-mismatch at track 12 sector 3 (record 2): C 40 H 0\n"
       "    damage id-track-mismatch at track 14 sector 3 (record 2): C 40 H 0\n"
       "    damage id-track-mismatch at track 16 sector 3 (record 2): C 40 H 0\n"
+      "  damage track-beyond-disk: 5 tracks:\n"
+      "    damage track-beyond-disk at track 100: entry 2147483632\n"
+      "    damage track-beyond-disk at track 101: entry 2147483632\n"
+      "    damage track-beyond-disk at track 102: entry 2147483632\n"
+      "    damage track-beyond-disk at track 103: entry 2147483632\n"
+      "    damage track-beyond-disk at track 104: entry 2147483632\n"
       "\n"
       "findings:\n"
+      "  track-beyond-disk (damage): a track entry beyond the disk's size: the track is never "
+      "read\n"
       "  length-mismatch (damage): a data length that is not 128 << N\n"
       "  duplicate-id (damage): two records of a track with one ID: only the first is ever read\n"
       "  id-track-mismatch (damage): an ID whose C or H differ from the track's\n"
@@ -1470,18 +1486,30 @@ TEST(InfoLayoutTest, DisksThatRepeatAHeaderAreOneLine) {
   EXPECT_EQ(result.err, "") << result.command;
   EXPECT_EQ(result.status, 2) << result.command;
 
-  // The 63rd disk of size 0: the 64th repeats it alone.
+  // The 63rd disk of size 0, with a track entry beyond that size: the 64th repeats it alone,
+  // its damage with it.
   std::vector<D88Disk> disks(62, headerOnly("D"));
   disks.push_back(headerOnly("Z", 0));
+  disks.back().trackEntryOverride[4] = 0x2B0;
   ASSERT_TRUE(ws.writeImage(disks));
   const RunResult last = runInfo(ws, {kImage});
-  EXPECT_NE(last.out.find("  damage disk-size-zero: the next 1 disks are this one again\n"
+  EXPECT_NE(last.out.find("../image.d88: 43344 bytes, 64 disks\n"
+                          "  damage disks-beyond-64: 1 and more, repeating without end, disks "
+                          "after the 64th\n"
+                          "  damaged with no file hurt: disks 62-63\n"
+                          "\n"),
+            std::string::npos)
+      << last.out;
+  EXPECT_NE(last.out.find("  0 files: disk DAMAGED\n"
+                          "  damage disk-size-zero: the next 1 disks are this one again\n"
+                          "  damage track-beyond-disk at track 4: entry 688\n"
                           "\n"
                           "disk 63 repeats disk 62's header\n"
                           "\n"
                           "findings:\n"),
             std::string::npos)
       << last.out;
+  EXPECT_EQ(last.status, 2) << last.command;
 }
 
 TEST(InfoLayoutTest, ADamagedArchiveLeadsWithItsDamagedFiles) {

@@ -419,9 +419,20 @@ void writeOpening(const ImageReport& report, Text& text) {
 }
 
 // A disk that repeats an earlier one's header (a size of 0 sends the chain back to it) holds
-// that disk again: it is told in one line, a run of them together. One whose report differs by
-// damage is told in full.
-bool toldAsRepeat(const DiskReport& disk) { return disk.repeatOf >= 0 && !isDamaged(disk); }
+// that disk again: it is told in one line, a run of them together. One hurt where the disk it
+// repeats is not (a damaged file, a finding of damage of another code) is told in full.
+bool toldAsRepeat(const ImageReport& report, const DiskReport& disk) {
+  if (disk.repeatOf < 0 || static_cast<std::size_t>(disk.repeatOf) >= report.disks.size())
+    return false;
+  if (damagedFiles(disk) > 0) return false;
+  const std::vector<Finding>& first =
+      report.disks[static_cast<std::size_t>(disk.repeatOf)].findings;
+  return std::all_of(disk.findings.begin(), disk.findings.end(), [&first](const Finding& finding) {
+    return severityOf(finding.code) != Severity::Damage ||
+           std::any_of(first.begin(), first.end(),
+                       [&finding](const Finding& other) { return other.code == finding.code; });
+  });
+}
 
 std::string fits(const DiskReport& disk) {
   std::string out;
@@ -547,13 +558,13 @@ void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out,
   std::size_t d = 0;
   while (d < report.disks.size()) {
     const DiskReport& disk = report.disks[d];
-    if (!toldAsRepeat(disk)) {
+    if (!toldAsRepeat(report, disk)) {
       writeDisk(disk, path, charset, verbose, out);
       ++d;
       continue;
     }
     std::size_t end = d + 1;
-    while (end < report.disks.size() && toldAsRepeat(report.disks[end]) &&
+    while (end < report.disks.size() && toldAsRepeat(report, report.disks[end]) &&
            report.disks[end].repeatOf == disk.repeatOf)
       ++end;
     if (end == d + 1) {
