@@ -334,65 +334,68 @@ void writePlace(const Finding& finding, Text& text) {
 constexpr std::size_t kPlacesShown = 3;
 constexpr char kOnUnreadSector[] = "; on sectors no tool reads";
 
-// The disk's own findings, one line per code in the order the codes first stand. A code found
-// on several tracks reads as how many records, the first few places and how many more; with
-// `verbose`, each finding follows on a line of its own. Findings on sectors no tool reads are
-// counted apart: they hurt no file.
+// The findings of one code on several tracks, in one line: how many records (or whole tracks),
+// the first few places and how many more; with `verbose`, the count alone and each finding on a
+// line of its own below it. Those on sectors no tool reads are counted apart: they hurt no file.
+void writeGroup(const DiskReport& disk, const std::vector<const Finding*>& group, bool verbose,
+                Text& text) {
+  const Code code = group.front()->code;
+  long long records = 0;
+  long long unread = 0;
+  bool onRecords = false;
+  for (const Finding* member : group) {
+    records += member->count;
+    unread += onUnreadSector(disk, *member) ? member->count : 0;
+    onRecords = onRecords || member->sector >= 0;
+  }
+  codeUsed[static_cast<int>(code)] = true;
+  text << "  " << severityWord(code) << ' ' << codeName(code) << ": ";
+  text.number(records) << (onRecords ? " records" : " tracks");
+  if (!verbose) {
+    text << (onRecords ? ", tracks " : ": ");
+    const std::size_t shown = std::min(group.size(), kPlacesShown);
+    for (std::size_t k = 0; k < shown; ++k) {
+      if (k > 0) text << ", ";
+      writePlace(*group[k], text);
+    }
+    if (group.size() > shown) {
+      text << " and ";
+      text.number(static_cast<long long>(group.size() - shown)) << " more";
+    }
+  }
+  if (unread > 0) {
+    text << "; ";
+    text.number(unread) << " on sectors no tool reads";
+  }
+  if (!verbose) {
+    text << '\n';
+    return;
+  }
+  text << ":\n";
+  for (const Finding* member : group)
+    writeFinding(*member, "    ", text, onUnreadSector(disk, *member) ? kOnUnreadSector : "");
+}
+
+// The disk's own findings, one line per code in the order the codes first stand: a code found
+// on one track, or on none, as the finding itself; one found on several tracks as a group.
 void writeDiskFindings(const DiskReport& disk, bool verbose, Text& text) {
-  const std::vector<Finding>& findings = disk.findings;
-  for (std::size_t i = 0; i < findings.size(); ++i) {
-    const Finding& finding = findings[i];
-    const auto sameGroup = [&finding](const Finding& other) {
-      return other.code == finding.code && other.track >= 0;
-    };
-    // Findings with no track stand alone; the others are told with their code's first.
-    if (finding.track >= 0 &&
-        std::any_of(findings.begin(), findings.begin() + static_cast<std::ptrdiff_t>(i), sameGroup))
-      continue;
+  // The findings with a track, by code; those with none stand alone.
+  std::vector<const Finding*> byCode[kCodeCount];
+  for (const Finding& finding : disk.findings) {
+    if (finding.track >= 0) byCode[static_cast<int>(finding.code)].push_back(&finding);
+  }
+  for (const Finding& finding : disk.findings) {
     std::vector<const Finding*> group;
     if (finding.track >= 0) {
-      for (std::size_t j = i; j < findings.size(); ++j) {
-        if (sameGroup(findings[j])) group.push_back(&findings[j]);
-      }
+      // Told with its code's first; the code's list is then spent.
+      group.swap(byCode[static_cast<int>(finding.code)]);
+      if (group.empty()) continue;
     }
-    if (group.size() <= 1) {
+    if (group.size() > 1) {
+      writeGroup(disk, group, verbose, text);
+    } else {
       writeFinding(finding, "  ", text, onUnreadSector(disk, finding) ? kOnUnreadSector : "");
-      continue;
     }
-    long long records = 0;
-    long long unread = 0;
-    bool onRecords = false;
-    for (const Finding* member : group) {
-      records += member->count;
-      unread += onUnreadSector(disk, *member) ? member->count : 0;
-      onRecords = onRecords || member->sector >= 0;
-    }
-    codeUsed[static_cast<int>(finding.code)] = true;
-    text << "  " << severityWord(finding.code) << ' ' << codeName(finding.code) << ": ";
-    text.number(records) << (onRecords ? " records" : " tracks");
-    if (!verbose) {
-      text << (onRecords ? ", tracks " : ": ");
-      const std::size_t shown = std::min(group.size(), kPlacesShown);
-      for (std::size_t k = 0; k < shown; ++k) {
-        if (k > 0) text << ", ";
-        writePlace(*group[k], text);
-      }
-      if (group.size() > shown) {
-        text << " and ";
-        text.number(static_cast<long long>(group.size() - shown)) << " more";
-      }
-    }
-    if (unread > 0) {
-      text << "; ";
-      text.number(unread) << " on sectors no tool reads";
-    }
-    if (!verbose) {
-      text << '\n';
-      continue;
-    }
-    text << ":\n";
-    for (const Finding* member : group)
-      writeFinding(*member, "    ", text, onUnreadSector(disk, *member) ? kOnUnreadSector : "");
   }
 }
 
