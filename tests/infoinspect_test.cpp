@@ -26,20 +26,20 @@ namespace {
 
 // ---- Running the inspection ----
 
-ImageReport inspectBytes(const Bytes& bytes) {
+ImageReport inspectBytes(const Bytes& bytes, bool strict = false) {
   TempDir dir;
   const std::string path = dir / "image.d88";
   EXPECT_TRUE(writeBytesToFile(path, bytes));
   static D88Image image; // 64 KiB of window: kept off the stack
   ImageReport report;
-  inspectImage(image, path.c_str(), report);
+  inspectImage(image, path.c_str(), report, strict);
   EXPECT_TRUE(report.opened);
   EXPECT_FALSE(report.readFailed);
   return report;
 }
 
-ImageReport inspectDisks(const std::vector<D88Disk>& disks) {
-  return inspectBytes(buildD88(disks));
+ImageReport inspectDisks(const std::vector<D88Disk>& disks, bool strict = false) {
+  return inspectBytes(buildD88(disks), strict);
 }
 
 // A finding as one line: its code, where it stands (@track/sector, #record in the walk), how
@@ -123,7 +123,8 @@ void expectFindings(const ImageReport& report, const InspectCase& test) {
 void runCases(const std::vector<InspectCase>& cases) {
   for (const InspectCase& test : cases) {
     SCOPED_TRACE(test.what);
-    const ImageReport report = inspectDisks(test.disks);
+    // With --strict, container damage on sectors no tool reads counts as well.
+    const ImageReport report = inspectDisks(test.disks, true);
     ASSERT_EQ(report.disks.size(), test.disks.size());
     expectFindings(report, test);
     // The image is damaged exactly when a finding of damage stands somewhere.
@@ -510,7 +511,8 @@ TEST(InfoContainerTest, FindsWhatIsWrongWithTracksAndRecords) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    const ImageReport report = inspectDisks({test.disk});
+    // With --strict, every one of them is damage, wherever it stands.
+    const ImageReport report = inspectDisks({test.disk}, true);
     ASSERT_EQ(report.disks.size(), 1u);
     EXPECT_EQ(texts(report.disks[0].findings), test.findings);
     EXPECT_EQ(report.disks[0].tracksPresent, test.tracksPresent);

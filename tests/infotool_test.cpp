@@ -38,6 +38,8 @@ constexpr char kHelpText[] =
     "  -s, --summary  one line per disk\n"
     "  -v, --verbose  list the files a tool writes on a disk of another kind one by one\n"
     "      --json     one JSON object per image, one per line (see d88info(1))\n"
+    "      --map      one line per track, one mark per sector record (see d88info(1))\n"
+    "      --strict   count damage on sectors no tool reads as damage too\n"
     "  -h, --help     show this help and end\n"
     "      --version  show the version and end\n"
     "\n"
@@ -120,6 +122,10 @@ TEST(InfoToolTest, UsageErrorsEndWithStatusOne) {
       {{"-s", "--json", kImage}, "d88info: -s contradicts --json\n"},
       {{"--json", kImage, "--summary"}, "d88info: --json contradicts --summary\n"},
       {{"--summary", "-s", "--json", kImage}, "d88info: -s contradicts --json\n"},
+      // The map is a text of its own.
+      {{"--map", "--strict", "--json", kImage}, "d88info: --map contradicts --json\n"},
+      {{"-s", kImage, "--map"}, "d88info: -s contradicts --map\n"},
+      {{"--map", "--map", "--strict", "-x", kImage}, "d88info: unknown option -x\n"},
   };
   ToolWorkspace ws;
   ASSERT_TRUE(ws.writeImage(sampleGaudiImage()));
