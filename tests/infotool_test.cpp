@@ -1328,3 +1328,126 @@ TEST(InfoRunTest, AFatTableOfMediaByteZeroFits) {
 }
 
 } // namespace
+
+// ---- The map, and damage no tool reads ----
+
+constexpr char kMapKey[] =
+    "key:\n"
+    "  A-Z a-z  bytes of a file the tools write (named below its disk's map); & a later file\n"
+    "  #        directory\n"
+    "  =        allocation table\n"
+    "  ^        boot sector\n"
+    "  ,        read by a tool that finds no volume of its kind on the disk\n"
+    "  .        read by no tool\n"
+    "  _        a sector a volume asks for that the track lacks (after the track's records)\n"
+    "  !        status byte not 0\n"
+    "  ~        deleted-data mark\n"
+    "  *        duplicate ID: a later record of an ID, never read\n"
+    "  %        data length not 128 << N\n";
+
+TEST(InfoMapTest, MarksWhatEachRecordIsReadForTrackByTrack) {
+  // The FAT12 sample: d88vol's and d88cpm's directory reads find no volume of theirs (","), and
+  // the second table copy (track 1, sectors 4 and 5) is read by none.
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage(sampleFatImage()));
+  const RunResult result = runInfo(ws, {"--map", kImage});
+  EXPECT_EQ(result.out, std::string("../image.d88: 1 disk\n"
+                                    "\n"
+                                    "disk 0 at offset 0: \"FAT SAMPLE\": ok\n"
+                                    "  track   0  ........\n"
+                                    "  track   1  ,==,.###\n"
+                                    "  track   2  ###ABBBB\n"
+                                    "  track   3  BCC..C..\n"
+                                    "  track   4  .......C\n"
+                                    "  track   5  ........\n"
+                                    "  A  000/README.DOC (d88fat entry 1): ok\n"
+                                    "  B  000/PROGRAM.EXE (d88fat entry 2): ok\n"
+                                    "  C  000/SCENARIO.DAT (d88fat entry 3): ok\n"
+                                    "\n") +
+                            kMapKey + "\n../image.d88: ok\n\n")
+      << result.command;
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 0) << result.command;
+}
+
+TEST(InfoMapTest, MarksDamageBeforeWhatTheRecordIsReadFor) {
+  // README.TXT's sector (track 1, sector 5) with a status byte, GAME.COM's second sector (track
+  // 1, sector 7) gone, a deleted mark where d88cpm looks for its directory (track 2, sector 1),
+  // a later record of track 3 with sector 2's ID, and a short record on track 0. The run of
+  // GAME.COM stops at the sector it lacks, so sector 8 is read by none.
+  D88Disk disk = gaudiDisk("DAMAGED");
+  sectorOf(disk, 1, 5).status = 0x10;
+  dropSector(disk, 1, 7);
+  sectorOf(disk, 2, 1).deleted = 0x10;
+  disk.tracks[3].records.push_back(makeSector(1, 1, 2, 3, 1024, 0xE5));
+  sectorOf(disk, 0, 3).data.resize(512);
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({disk}));
+  const RunResult result = runInfo(ws, {"--map", kImage});
+  EXPECT_EQ(result.out, std::string("../image.d88: 1 disk\n"
+                                    "\n"
+                                    "disk 0 at offset 0: \"DAMAGED\": DAMAGED\n"
+                                    "  track   0  ..%.....\n"
+                                    "  track   1  ####!B. _\n"
+                                    "  track   2  ~,,,....\n"
+                                    "  track   3  ........*\n"
+                                    "  A  000/README.TXT (d88vol entry 1): DAMAGED\n"
+                                    "  B  000/GAME.COM (d88vol entry 2): DAMAGED\n"
+                                    "\n") +
+                            kMapKey + "\n../image.d88: DAMAGED\n\n")
+      << result.command;
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 2) << result.command;
+}
+
+TEST(InfoMapTest, DamageNoToolReadsCountsOnlyWithStrict) {
+  // A status byte on track 0, which no tool reads, a deleted mark and a short record on track 3
+  // past the last file: listed, but the disk is damaged only with --strict.
+  D88Disk disk = gaudiDisk("UNREAD");
+  sectorOf(disk, 0, 1).status = 0x40;
+  sectorOf(disk, 3, 8).deleted = 0x10;
+  sectorOf(disk, 3, 5).data.resize(100);
+  // The same with a status byte on GAME.COM's last sector, which d88vol reads.
+  D88Disk read = disk;
+  sectorOf(read, 1, 8).status = 0x40;
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({disk}));
+  const std::string readImage = writeBeside(ws, "read.d88", buildD88({read}));
+  const struct {
+    const char* what;
+    std::string image;
+    bool strict;
+    int status;
+    const char* state;
+  } cases[] = {
+      {"damage on unread sectors alone", kImage, false, 0, "ok"},
+      {"damage on unread sectors, --strict", kImage, true, 2, "DAMAGED"},
+      {"damage on a sector a file comes from", readImage, false, 2, "DAMAGED"},
+      {"the same, --strict", readImage, true, 2, "DAMAGED"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    const std::vector<std::string> strict =
+        test.strict ? std::vector<std::string>{"--strict"} : std::vector<std::string>{};
+    const RunResult text = runInfo(ws, join(strict, {test.image}));
+    EXPECT_EQ(text.status, test.status) << text.command;
+    EXPECT_NE(text.out.find("  damage bad-status at track 0 sector 1 (record 0): status 0x40\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find(std::string(": disk ") + test.state + "\n"), std::string::npos)
+        << text.out;
+    const RunResult summary = runInfo(ws, join(strict, {"-s", test.image}));
+    EXPECT_EQ(summary.status, test.status) << summary.command;
+    EXPECT_NE(summary.out.find(std::string(":0 ") + test.state + " gaudi "), std::string::npos)
+        << summary.out;
+    const RunResult json = runInfo(ws, join({"--json", test.image}, strict));
+    EXPECT_EQ(json.status, test.status) << json.command;
+    const Json image = Json::parse(json.out);
+    EXPECT_EQ(image["status"], test.status == 2 ? "damaged" : "ok");
+    EXPECT_EQ(image["disks"][0]["damaged"], test.status == 2);
+    const RunResult map = runInfo(ws, join({"--map", test.image}, strict));
+    EXPECT_EQ(map.status, test.status) << map.command;
+    EXPECT_NE(map.out.find(std::string("\"UNREAD\": ") + test.state + "\n"), std::string::npos)
+        << map.out;
+  }
+}

@@ -16,8 +16,8 @@ const TrackRecords* recordsOf(const DiskReport& disk, std::int32_t track) {
   return nullptr;
 }
 
-// Whether a tool's run reads a record of the track carrying all of `flags` (kRecordRead alone:
-// any record), or the record at `position` when it is not -1.
+// Whether a tool's run reads a record of the track that carries all of `flags` (0: any record),
+// or the record at `position` when it is not -1.
 bool anyRead(const TrackRecords* records, std::uint16_t flags, std::int32_t position = -1) {
   if (records == nullptr) return false;
   const std::uint16_t wanted = flags | kRecordRead;
@@ -102,11 +102,13 @@ bool onUnreadSector(const DiskReport& disk, const Finding& finding) {
   if (finding.track < 0) return false;
   const TrackRecords* records = recordsOf(disk, finding.track);
   if (finding.record < 0) {
-    // The whole track: a volume that asks for a sector it lacks reads it too.
+    // The whole track: a volume that asks for a sector it lacks reads it too. A tool that finds
+    // no volume of its kind on the disk lacks sectors everywhere a disk of another format has
+    // none; that hurts no file.
     for (const SectorUseRecord& use : disk.uses) {
-      if (use.track == finding.track) return false;
+      if (use.track == finding.track && use.record < 0 && use.volume) return false;
     }
-    return true;
+    return !anyRead(records, 0);
   }
   const std::uint16_t flag = recordFlagOf(finding.code);
   // One finding stands for every record of its code on the track.

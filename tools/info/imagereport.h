@@ -65,8 +65,8 @@ struct SectorUseRecord {
   // The disk is a volume of `kind`. A tool also reads the disks that are none: for the test that
   // tells it so, and d88fat for the files it writes from whatever bytes it finds.
   bool volume = true;
-  bool other = false;      // `file` indexes the disk's otherFiles, not its files
-  std::int32_t file = -1;  // the file whose bytes it holds (FileBytes), else -1
+  bool other = false;     // `file` indexes the disk's otherFiles, not its files
+  std::int32_t file = -1; // the file whose bytes it holds (FileBytes), else -1
 };
 
 // What the container's findings say of one sector record, and whether a tool's run reads it:

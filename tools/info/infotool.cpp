@@ -98,7 +98,7 @@ int runInfo(int argc, char** argv) {
                std::strcmp(argument, "--summary") == 0 || std::strcmp(argument, "--map") == 0) {
       const Format chosen = std::strcmp(argument, "--json") == 0  ? Format::Json
                             : std::strcmp(argument, "--map") == 0 ? Format::Map
-                                                                   : Format::Summary;
+                                                                  : Format::Summary;
       if (formatOption != nullptr && chosen != format)
         return usageError(formatOption, (std::string(" contradicts ") + argument).c_str());
       format = chosen;

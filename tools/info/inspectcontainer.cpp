@@ -105,7 +105,8 @@ void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& d
     ++disk.tracksPresent;
     TrackEnd end = TrackEnd::Refused;
     const std::int32_t count = image.readTrackRecords(t, records, D88Image::kMaxTrackRecords, end);
-    disk.tracks.push_back(TrackRecords{t, std::vector<std::uint16_t>(static_cast<std::size_t>(count))});
+    disk.tracks.push_back(
+        TrackRecords{t, std::vector<std::uint16_t>(static_cast<std::size_t>(count))});
     found.markRecords(&disk.tracks.back().flags);
     for (std::int32_t k = 0; k < count; ++k) {
       const SectorRecordInfo& record = records[k];

@@ -243,8 +243,8 @@ void inspectFat(D88Image& image, DiskReport& disk) {
 void inspectFatBoot(D88Image& image, DiskReport& disk) {
   std::memset(bootSector, 0, sizeof bootSector);
   SectorRead read;
-  if (image.readSector(kBootTrack, 0, 0, kBootSector, fat::kSizeCode, bootSector,
-                       sizeof bootSector, &read) < static_cast<std::int32_t>(sizeof bootSector))
+  if (image.readSector(kBootTrack, 0, 0, kBootSector, fat::kSizeCode, bootSector, sizeof bootSector,
+                       &read) < static_cast<std::int32_t>(sizeof bootSector))
     return;
   const std::uint8_t* b = bootSector;
   const int bytesPerSector = b[11] | b[12] << 8;

@@ -41,8 +41,8 @@ void inspectGaudi(D88Image& image, DiskReport& disk) {
     } else {
       if (listed.refused) report.findings.push_back(makeFinding(Code::NameRefused));
       (void)run.readFile(image, listed, &log);
-      noteUses(log.sectors, listedSectors(log),
-               fileUse(VolumeKind::Gaudi, true, disk.files.size()), disk);
+      noteUses(log.sectors, listedSectors(log), fileUse(VolumeKind::Gaudi, true, disk.files.size()),
+               disk);
       // d88vol zeroes all it did not read whole, a short record's bytes too.
       noteRun(image, log.sectors, listedSectors(log), 0, file.size, false, Fill::Zeros, report,
               disk);
