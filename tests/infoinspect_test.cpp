@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -20,6 +26,7 @@
 #include "gaudidisk.h"
 #include "imagereport.h"
 #include "jsonreport.h"
+#include "mapreport.h"
 #include "runtool.h"
 
 namespace {
@@ -1296,16 +1303,21 @@ TEST(InfoBlockTest, FindsWhatD88cpmWouldWriteWrong) {
 // ---- The read-ahead window d88info lends the reader ----
 
 // The report as its JSON text.
-std::string jsonText(const ImageReport& report) {
+// What `write` writes to a file.
+template <typename Write> std::string writtenText(Write write) {
   std::FILE* file = std::tmpfile();
   if (file == nullptr) return "no temporary file";
-  writeJsonReport(report, file);
+  write(file);
   std::string text;
   std::rewind(file);
   for (int c; (c = std::fgetc(file)) != EOF;)
     text += static_cast<char>(c);
   std::fclose(file);
   return text;
+}
+
+std::string jsonText(const ImageReport& report) {
+  return writtenText([&](std::FILE* file) { writeJsonReport(report, file); });
 }
 
 TEST(InfoWindowTest, ALentWindowChangesNoReport) {
@@ -1342,5 +1354,135 @@ TEST(InfoWindowTest, ALentWindowChangesNoReport) {
     EXPECT_TRUE(isDamaged(report));
   }
 }
+
+// ---- Damage no tool reads ----
+
+TEST(InfoUnreadTest, AFindingIsOnUnreadSectorsWhereNoRunReadsOneOfItsRecords) {
+  // GAME.COM reads track 1, sectors 5 to 7; d88vol's directory is track 1, sectors 1 to 4;
+  // d88fat reads sectors 2, 3 and 6 to 8 of track 1 and 1 to 3 of track 2, and d88cpm sectors 1
+  // to 4 of track 2, finding no volume of theirs. Tracks 0 and 3, and sectors 5 to 8 of track 2,
+  // are read by none.
+  const D88Disk disk = gaudiGame();
+  // Track 2 with its records from sector 8 down to 1: an unread record before a read one.
+  auto reversed = [](D88Disk& d) {
+    std::reverse(d.tracks[2].records.begin(), d.tracks[2].records.end());
+  };
+  const struct {
+    const char* what;
+    D88Disk disk;
+    std::string finding; // the disk's finding that the case is about
+    bool unread;
+  } cases[] = {
+      {"a status byte on a sector of the file",
+       changed(disk, [](D88Disk& d) { sectorOf(d, 1, 5).status = 0x10; }), "bad-status@1/5#4",
+       false},
+      {"a status byte on track 0", changed(disk, [](D88Disk& d) { sectorOf(d, 0, 1).status = 1; }),
+       "bad-status@0/1#0", true},
+      {"a deleted mark where d88cpm looks for its directory",
+       changed(disk, [](D88Disk& d) { sectorOf(d, 2, 1).deleted = 0x10; }), "deleted-data@2/1#0",
+       false},
+      {"two status bytes of one track, neither read",
+       changed(disk,
+               [](D88Disk& d) {
+                 sectorOf(d, 2, 5).status = 1;
+                 sectorOf(d, 2, 8).status = 1;
+               }),
+       "bad-status@2/5#4 x2", true},
+      {"two status bytes of one track, the later one read",
+       changed(disk,
+               [&](D88Disk& d) {
+                 reversed(d);
+                 sectorOf(d, 2, 6).status = 1;
+                 sectorOf(d, 2, 2).status = 1;
+               }),
+       "bad-status@2/6#2 x2", false},
+      {"a record of track 3 that ends it early",
+       changed(disk, [](D88Disk& d) { d.tracks[3].records[4].count = 0; }), "count-mismatch@3",
+       true},
+      {"a record of track 2 that ends it early",
+       changed(disk, [](D88Disk& d) { d.tracks[2].records[6].count = 0; }), "count-mismatch@2",
+       false},
+      {"a sector the file lacks", changed(disk, [](D88Disk& d) { dropSector(d, 1, 6); }),
+       "sector-missing@1/6", false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (bool strict : {false, true}) {
+      const ImageReport report = inspectDisks({test.disk}, strict);
+      ASSERT_EQ(report.disks.size(), 1u);
+      const DiskReport& inspected = report.disks[0];
+      const auto finding =
+          std::find_if(inspected.findings.begin(), inspected.findings.end(), [&](const Finding& f) {
+            return findingText(f).rfind(test.finding + " (", 0) == 0;
+          });
+      ASSERT_NE(finding, inspected.findings.end())
+          << testing::PrintToString(texts(inspected.findings));
+      EXPECT_EQ(onUnreadSector(inspected, *finding), test.unread);
+      // The case's finding is the disk's only damage but for the file's own.
+      EXPECT_EQ(isDamaged(report), strict || !test.unread);
+    }
+  }
+}
+
+TEST(InfoMapColourTest, ColoursEachRunOfMarksByWhatItTells) {
+  // GAME.COM (track 1, sectors 5 to 7) with a status byte on its second sector, and one on
+  // track 0, which no tool reads.
+  const D88Disk disk = changed(gaudiGame(), [](D88Disk& d) {
+    sectorOf(d, 1, 6).status = 1;
+    sectorOf(d, 0, 1).status = 1;
+  });
+  const ImageReport report = inspectDisks({disk});
+  const std::string coloured =
+      writtenText([&](std::FILE* file) { writeMapReport(report, Charset::Ascii, file, true); });
+  // Structures cyan, a damaged file's bytes magenta, damage a tool reads red, what no volume
+  // reads dim, damage no tool reads yellow.
+  EXPECT_NE(coloured.find("  track   0  \x1b[33m!\x1b[0m\x1b[2m.......\x1b[0m\n"),
+            std::string::npos)
+      << coloured;
+  EXPECT_NE(coloured.find("  track   1  \x1b[36m####\x1b[0m\x1b[1;35mA\x1b[0m\x1b[1;31m!\x1b[0m"
+                          "\x1b[1;35mA\x1b[0m\x1b[2m,\x1b[0m\n"),
+            std::string::npos)
+      << coloured;
+  const std::string plain =
+      writtenText([&](std::FILE* file) { writeMapReport(report, Charset::Ascii, file, false); });
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos) << plain;
+  EXPECT_NE(plain.find("  track   1  ####A!A,\n"), std::string::npos) << plain;
+}
+
+#ifndef _WIN32
+TEST(InfoMapColourTest, ColourOnlyOnATerminalAndWithoutNoColor) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+    GTEST_SKIP() << "no pseudo-terminal on this host";
+  std::FILE* terminal = std::fopen(::ptsname(master), "w");
+  ASSERT_NE(terminal, nullptr);
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const char* before = std::getenv("NO_COLOR");
+  const std::string saved = before != nullptr ? before : "";
+  const struct {
+    const char* noColor; // null: unset
+    bool onTerminal;
+  } cases[] = {{nullptr, true}, {"", true}, {"1", false}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.noColor != nullptr ? test.noColor : "(unset)");
+    if (test.noColor != nullptr) {
+      ::setenv("NO_COLOR", test.noColor, 1);
+    } else {
+      ::unsetenv("NO_COLOR");
+    }
+    EXPECT_EQ(mapInColour(terminal), test.onTerminal);
+    EXPECT_FALSE(mapInColour(file));
+  }
+  if (before != nullptr) {
+    ::setenv("NO_COLOR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("NO_COLOR");
+  }
+  std::fclose(file);
+  std::fclose(terminal);
+  ::close(master);
+}
+#endif
 
 } // namespace
