@@ -102,13 +102,12 @@ bool onUnreadSector(const DiskReport& disk, const Finding& finding) {
   if (finding.track < 0) return false;
   const TrackRecords* records = recordsOf(disk, finding.track);
   if (finding.record < 0) {
-    // The whole track: a volume that asks for a sector it lacks reads it too. A tool that finds
-    // no volume of its kind on the disk lacks sectors everywhere a disk of another format has
-    // none; that hurts no file.
+    // The whole track: a run that asks for a sector it lacks reads it too, and a tool looking
+    // for its volume there may find none because of it.
     for (const SectorUseRecord& use : disk.uses) {
-      if (use.track == finding.track && use.record < 0 && use.volume) return false;
+      if (use.track == finding.track) return false;
     }
-    return !anyRead(records, 0);
+    return true;
   }
   const std::uint16_t flag = recordFlagOf(finding.code);
   // One finding stands for every record of its code on the track.
