@@ -264,8 +264,8 @@ void inspectFatBoot(D88Image& image, DiskReport& disk) {
                  tables >= 1 && tables <= 2 && rootEntries > 0 && rootEntries % 32 == 0 &&
                  totalSectors > 0 && media >= 0xF0 && sectorsPerTable > 0 && sectorsPerTrack > 0 &&
                  sectorsPerTrack <= 63 && heads >= 1 && heads <= 2;
-  // What the volume's own readers take from the disk once d88conv has converted it is beyond
-  // this report; its boot sector, which says it is one, is not.
+  // The rest of such a volume is read by other programs, after d88conv, which this report does
+  // not follow; its boot sector is what makes the disk one.
   if (disk.fatBoot)
     noteUses(&read, 1, useFor(SectorUse::BootSector, VolumeKind::FatBoot, true), disk);
 }
