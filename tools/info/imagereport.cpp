@@ -1,5 +1,7 @@
 #include "imagereport.h"
 
+#include <algorithm>
+
 namespace {
 
 bool anyDamage(const std::vector<Finding>& findings) {
@@ -104,10 +106,7 @@ bool onUnreadSector(const DiskReport& disk, const Finding& finding) {
   if (finding.record < 0) {
     // The whole track: a run that asks for a sector it lacks reads it too, and a tool looking
     // for its volume there may find none because of it.
-    for (const SectorUseRecord& use : disk.uses) {
-      if (use.track == finding.track) return false;
-    }
-    return true;
+    return !std::binary_search(disk.tracksUsed.begin(), disk.tracksUsed.end(), finding.track);
   }
   const std::uint16_t flag = recordFlagOf(finding.code);
   // One finding stands for every record of its code on the track.

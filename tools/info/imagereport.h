@@ -116,6 +116,8 @@ struct DiskReport {
   // Every present track's records, in track order, and every read the tools' runs make of them.
   std::vector<TrackRecords> tracks;
   std::vector<SectorUseRecord> uses;
+  // The tracks that `uses` read or ask a sector of, in rising order.
+  std::vector<std::int32_t> tracksUsed;
   // Container damage on sectors no tool reads counts as damage too (--strict).
   bool strict = false;
 };

@@ -158,10 +158,16 @@ void markReadRecords(DiskReport& disk) {
   std::vector<TrackRecords*> byTrack(D88Image::kTrackCount, nullptr);
   for (TrackRecords& track : disk.tracks)
     byTrack[static_cast<std::size_t>(track.track)] = &track;
+  std::vector<bool> used(D88Image::kTrackCount, false);
   for (const SectorUseRecord& use : disk.uses) {
-    if (use.record < 0 || use.track < 0 || use.track >= D88Image::kTrackCount) continue;
+    if (use.track < 0 || use.track >= D88Image::kTrackCount) continue;
+    used[static_cast<std::size_t>(use.track)] = true;
+    if (use.record < 0) continue;
     TrackRecords* track = byTrack[static_cast<std::size_t>(use.track)];
     if (track != nullptr && static_cast<std::size_t>(use.record) < track->flags.size())
       track->flags[static_cast<std::size_t>(use.record)] |= kRecordRead;
+  }
+  for (std::int32_t t = 0; t < D88Image::kTrackCount; ++t) {
+    if (used[static_cast<std::size_t>(t)]) disk.tracksUsed.push_back(t);
   }
 }

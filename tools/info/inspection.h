@@ -79,7 +79,8 @@ void noteUses(const SectorRead* sectors, std::int32_t count, const SectorUseReco
 SectorUseRecord useFor(SectorUse use, VolumeKind kind, bool volume);
 // The same for the bytes of file `file` of the disk's files, or its otherFiles with `other`.
 SectorUseRecord fileUse(VolumeKind kind, bool volume, std::size_t file, bool other = false);
-// Marks each record the disk's uses read (kRecordRead), once its runs are all inspected.
+// Marks each record the disk's uses read (kRecordRead) and lists the tracks they read or ask a
+// sector of, once its runs are all inspected.
 void markReadRecords(DiskReport& disk);
 // Adds `finding` to `findings` unless one of its code already stands there (for findings that
 // are said once per file).
