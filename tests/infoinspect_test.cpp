@@ -1485,4 +1485,44 @@ TEST(InfoMapColourTest, ColourOnlyOnATerminalAndWithoutNoColor) {
 }
 #endif
 
+TEST(InfoMapMarksTest, MarksBootSectorsAbsentTracksAndFilesPastTheLetters) {
+  // A file of 3000 bytes from track 2, sector 7, on a GAUDI disk of tracks 0 to 2: its run asks
+  // for sector 1 of track 3, which is absent.
+  GaudiDisk past('A', 4);
+  past.addFile(1, "PAST", "DAT", gaudiStart(22), patternBytes(3000, 1));
+  D88Disk pastDisk = past.toD88("PAST");
+  pastDisk.tracks.erase(3);
+  // 53 files of one sector each from track 1, sector 5 on, after an empty one, which reads none.
+  GaudiDisk many('A', 10);
+  many.setSlot(1, dosEntry("EMPTY", "", 0x20, 0, 0, gaudiStart(12), 0));
+  for (int k = 0; k < 53; ++k)
+    many.addFile(2 + k, "F" + std::to_string(k), "", gaudiStart(12 + k),
+                 patternBytes(10, static_cast<std::uint8_t>(k)));
+  const ImageReport report =
+      inspectDisks({fatBootDisk(bootSector()), pastDisk, many.toD88("MANY")});
+  const std::string map =
+      writtenText([&](std::FILE* file) { writeMapReport(report, Charset::Ascii, file, false); });
+  for (const char* part : {
+           "disk 0 at offset 0: \"FAT BOOT\": ok\n"
+           "  track   0  ^.......\n"
+           "  track   1  ,,,,.,,,\n"
+           "  track   2  ,,,,....\n"
+           "  track   3  ........\n"
+           "\n",
+           "\"PAST\": DAMAGED\n"
+           "  track   0  ........\n"
+           "  track   1  ####.,,,\n"
+           "  track   2  ,,,,..AA\n"
+           "  track   3  (absent) _\n"
+           "  A  001/PAST.DAT (d88vol entry 1): DAMAGED\n"
+           "\n",
+           "  track   7  stuvwxyz\n"
+           "  track   8  &.......\n",
+           "  z  002/F51 (d88vol entry 53): ok\n"
+           "  &  002/F52 (d88vol entry 54): ok\n"
+           "\n",
+       })
+    EXPECT_NE(map.find(part), std::string::npos) << part << "\nin\n" << map;
+}
+
 } // namespace
