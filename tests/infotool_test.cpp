@@ -1451,3 +1451,17 @@ TEST(InfoMapTest, DamageNoToolReadsCountsOnlyWithStrict) {
         << map.out;
   }
 }
+
+TEST(InfoMapTest, ADiskRepeatingAnEarlierHeaderIsOneLine) {
+  // A disk size of 0: the chain stays at the one header for all 64 disks.
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({headerOnly("ZERO", 0)}));
+  const RunResult result = runInfo(ws, {"--map", kImage});
+  std::string expected = "../image.d88: 64 disks\n\ndisk 0 at offset 0: \"ZERO\": DAMAGED\n";
+  for (int d = 1; d < 64; ++d)
+    expected += "disk " + std::to_string(d) +
+                " at offset 0: \"ZERO\": the same disk header as disk 0 again\n";
+  EXPECT_EQ(result.out, expected + "\n" + kMapKey + "\n../image.d88: DAMAGED\n\n")
+      << result.command;
+  EXPECT_EQ(result.status, 2) << result.command;
+}

@@ -224,8 +224,10 @@ void writeMapReport(const ImageReport& report, Charset charset, std::FILE* out, 
             report.diskCount == 1 ? "" : "s",
             report.readFailed ? " (reading failed: the map stops there)" : "");
   for (const DiskReport& disk : report.disks) {
-    printText(out, "\ndisk %d at offset %" PRId64 ": \"%s\"", disk.index, disk.offset,
-              displayName(disk.name, charset).c_str());
+    // A disk that repeats an earlier one's header is that disk again: one line, with no space
+    // before it, so that a chain of them stays short.
+    printText(out, "%sdisk %d at offset %" PRId64 ": \"%s\"", disk.repeatOf >= 0 ? "" : "\n",
+              disk.index, disk.offset, displayName(disk.name, charset).c_str());
     if (disk.repeatOf >= 0) {
       printText(out, ": the same disk header as disk %d again\n", disk.repeatOf);
       continue;
