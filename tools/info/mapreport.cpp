@@ -175,7 +175,8 @@ void writeDiskMap(const DiskReport& disk, Charset charset, bool colour, std::FIL
     if (use.track < 0 || use.track >= D88Image::kTrackCount) continue;
     const std::size_t t = static_cast<std::size_t>(use.track);
     if (use.record < 0) {
-      // What a tool lacks on a disk that is no volume of its kind hurts nothing.
+      // A tool that finds no volume of its kind lacks sectors wherever the disk is of another
+      // format: drawn, they would hide what a volume lacks.
       if (!use.volume) continue;
       const char sector = static_cast<char>(use.sector);
       if (lacked[t].find(sector) == std::string::npos) lacked[t] += sector;
