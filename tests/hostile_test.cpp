@@ -910,7 +910,8 @@ const HostileCase kCases[] = {
     {"DataLengthBelowTheNominal", dataLengthBelowTheNominal, Verdict::Damaged},
     {"SizeCodeTwo", sizeCodeTwo, Verdict::Damaged},
     {"SizeCode255", sizeCode255, Verdict::Damaged},
-    {"OtherSizeCodesBeforeTheSectors", otherSizeCodesBeforeTheSectors, Verdict::Damaged},
+    // The records passed over are read by no tool: their length counts only with --strict.
+    {"OtherSizeCodesBeforeTheSectors", otherSizeCodesBeforeTheSectors, Verdict::Intact},
     // The triple disk's table has no media bytes, by which d88info takes a disk for FAT12; d88fat
     // reads every disk as FAT12 and finds the broken chains.
     {"FatChainsThatCycle", fatChainsThatCycle, Verdict::Unclear},

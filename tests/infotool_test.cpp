@@ -41,6 +41,8 @@ constexpr char kHelpText[] =
     "  -v, --verbose  list intact files too, every finding on a line of its own, and the\n"
     "                 files a tool writes on a disk of another kind\n"
     "      --json     one JSON object per image, one per line (see d88info(1))\n"
+    "      --map      one line per track, one mark per sector record (see d88info(1))\n"
+    "      --strict   count damage on sectors no tool reads as damage too\n"
     "  -h, --help     show this help and end\n"
     "      --version  show the version and end\n"
     "\n"
@@ -123,6 +125,10 @@ TEST(InfoToolTest, UsageErrorsEndWithStatusOne) {
       {{"-s", "--json", kImage}, "d88info: -s contradicts --json\n"},
       {{"--json", kImage, "--summary"}, "d88info: --json contradicts --summary\n"},
       {{"--summary", "-s", "--json", kImage}, "d88info: -s contradicts --json\n"},
+      // The map is a text of its own.
+      {{"--map", "--strict", "--json", kImage}, "d88info: --map contradicts --json\n"},
+      {{"-s", kImage, "--map"}, "d88info: -s contradicts --map\n"},
+      {{"--map", "--map", "--strict", "-x", kImage}, "d88info: unknown option -x\n"},
   };
   ToolWorkspace ws;
   ASSERT_TRUE(ws.writeImage(sampleGaudiImage()));
@@ -309,7 +315,8 @@ TEST(InfoTextTest, ReportsTheImageDiskByDisk) {
             "      damage sector-missing at track 1 sector 7: from byte 1024: written as zero "
             "bytes\n"
             "      bytes 1024-2999: zero bytes\n"
-            "  damage bad-status at track 1 sector 8 (record 6): status 0x10\n"
+            "  damage bad-status at track 1 sector 8 (record 6): status 0x10; on sectors no tool "
+            "reads\n"
             "  damage sector-missing at track 1 sector 7: no record has its ID\n"
             "\n"
             "disk 1 at offset 32928: \"BLANK\", 2D, not write-protected, 5000 bytes, 1 tracks, 2 "
@@ -349,7 +356,8 @@ TEST(InfoTextTest, ReportsTheImageDiskByDisk) {
           "      damage sector-missing at track 1 sector 7: from byte 1024: written as zero "
           "bytes\n"
           "      bytes 1024-2999: zero bytes\n"
-          "  damage bad-status at track 1 sector 8 (record 6): status 0x10\n"
+          "  damage bad-status at track 1 sector 8 (record 6): status 0x10; on sectors no tool "
+          "reads\n"
           "  damage sector-missing at track 1 sector 7: no record has its ID\n"
           "  d88fat would also write 0 files here from bytes that are no FAT volume (use "
           "d88vol)\n"),
@@ -1623,12 +1631,14 @@ TEST(InfoLayoutTest, ADisksOwnFindingsStandOneLinePerCode) {
       "sectors of 1024\n"
       "  folders: 000 (d88vol, d88fat)\n"
       "  fits none of the tools: none of them will extract anything sensible\n"
-      "  0 files: disk DAMAGED\n"
+      "  0 files: disk ok\n"
       "  damage length-mismatch: 8 records, tracks 10 (R 2, 2 records), 11 (R 2), 12 (R 2) and 4 "
-      "more\n"
-      "  damage duplicate-id: 7 records, tracks 10 (R 1), 11 (R 1), 12 (R 1) and 4 more\n"
-      "  damage id-track-mismatch: 4 records, tracks 10 (R 3), 12 (R 3), 14 (R 3) and 1 more\n"
-      "  damage track-beyond-disk: 5 tracks: 100, 101, 102 and 2 more\n"
+      "more; 8 on sectors no tool reads\n"
+      "  damage duplicate-id: 7 records, tracks 10 (R 1), 11 (R 1), 12 (R 1) and 4 more; 7 on "
+      "sectors no tool reads\n"
+      "  damage id-track-mismatch: 4 records, tracks 10 (R 3), 12 (R 3), 14 (R 3) and 1 more; 4 on "
+      "sectors no tool reads\n"
+      "  damage track-beyond-disk: 5 tracks: 100, 101, 102 and 2 more; 5 on sectors no tool reads\n"
       "\n"
       "findings:\n"
       "  track-beyond-disk (damage): a track entry beyond the disk's size: the track is never "
@@ -1637,11 +1647,11 @@ TEST(InfoLayoutTest, ADisksOwnFindingsStandOneLinePerCode) {
       "  duplicate-id (damage): two records of a track with one ID: only the first is ever read\n"
       "  id-track-mismatch (damage): an ID whose C or H differ from the track's\n"
       "\n"
-      "../image.d88: DAMAGED\n"
+      "../image.d88: ok\n"
       "\n")
       << result.command;
   EXPECT_EQ(result.err, "") << result.command;
-  EXPECT_EQ(result.status, 2) << result.command;
+  EXPECT_EQ(result.status, 0) << result.command;
   const RunResult verbose = runInfo(ws, {"-v", kImage});
   EXPECT_EQ(
       verbose.out,
@@ -1651,41 +1661,45 @@ TEST(InfoLayoutTest, ADisksOwnFindingsStandOneLinePerCode) {
       "sectors of 1024\n"
       "  folders: 000 (d88vol, d88fat)\n"
       "  fits none of the tools: none of them will extract anything sensible\n"
-      "  0 files: disk DAMAGED\n"
-      "  damage length-mismatch: 8 records:\n"
+      "  0 files: disk ok\n"
+      "  damage length-mismatch: 8 records; 8 on sectors no tool reads:\n"
       "    damage length-mismatch at track 10 sector 2 (record 1) (2 records): 1000 bytes of data, "
-      "1024 nominal\n"
+      "1024 nominal; on sectors no tool reads\n"
       "    damage length-mismatch at track 11 sector 2 (record 1): 1000 bytes of data, 1024 "
-      "nominal\n"
+      "nominal; on sectors no tool reads\n"
       "    damage length-mismatch at track 12 sector 2 (record 1): 1000 bytes of data, 1024 "
-      "nominal\n"
+      "nominal; on sectors no tool reads\n"
       "    damage length-mismatch at track 13 sector 2 (record 1): 1000 bytes of data, 1024 "
-      "nominal\n"
+      "nominal; on sectors no tool reads\n"
       "    damage length-mismatch at track 14 sector 2 (record 1): 1000 bytes of data, 1024 "
-      "nominal\n"
+      "nominal; on sectors no tool reads\n"
       "    damage length-mismatch at track 15 sector 2 (record 1): 1000 bytes of data, 1024 "
-      "nominal\n"
+      "nominal; on sectors no tool reads\n"
       "    damage length-mismatch at track 16 sector 2 (record 1): 1000 bytes of data, 1024 "
-      "nominal\n"
-      "  damage duplicate-id: 7 records:\n"
-      "    damage duplicate-id at track 10 sector 1 (record 4)\n"
-      "    damage duplicate-id at track 11 sector 1 (record 4)\n"
-      "    damage duplicate-id at track 12 sector 1 (record 4)\n"
-      "    damage duplicate-id at track 13 sector 1 (record 4)\n"
-      "    damage duplicate-id at track 14 sector 1 (record 4)\n"
-      "    damage duplicate-id at track 15 sector 1 (record 4)\n"
-      "    damage duplicate-id at track 16 sector 1 (record 4)\n"
-      "  damage id-track-mismatch: 4 records:\n"
-      "    damage id-track-mismatch at track 10 sector 3 (record 2): C 40 H 0\n"
-      "    damage id-track-mismatch at track 12 sector 3 (record 2): C 40 H 0\n"
-      "    damage id-track-mismatch at track 14 sector 3 (record 2): C 40 H 0\n"
-      "    damage id-track-mismatch at track 16 sector 3 (record 2): C 40 H 0\n"
-      "  damage track-beyond-disk: 5 tracks:\n"
-      "    damage track-beyond-disk at track 100: entry 2147483632\n"
-      "    damage track-beyond-disk at track 101: entry 2147483632\n"
-      "    damage track-beyond-disk at track 102: entry 2147483632\n"
-      "    damage track-beyond-disk at track 103: entry 2147483632\n"
-      "    damage track-beyond-disk at track 104: entry 2147483632\n"
+      "nominal; on sectors no tool reads\n"
+      "  damage duplicate-id: 7 records; 7 on sectors no tool reads:\n"
+      "    damage duplicate-id at track 10 sector 1 (record 4); on sectors no tool reads\n"
+      "    damage duplicate-id at track 11 sector 1 (record 4); on sectors no tool reads\n"
+      "    damage duplicate-id at track 12 sector 1 (record 4); on sectors no tool reads\n"
+      "    damage duplicate-id at track 13 sector 1 (record 4); on sectors no tool reads\n"
+      "    damage duplicate-id at track 14 sector 1 (record 4); on sectors no tool reads\n"
+      "    damage duplicate-id at track 15 sector 1 (record 4); on sectors no tool reads\n"
+      "    damage duplicate-id at track 16 sector 1 (record 4); on sectors no tool reads\n"
+      "  damage id-track-mismatch: 4 records; 4 on sectors no tool reads:\n"
+      "    damage id-track-mismatch at track 10 sector 3 (record 2): C 40 H 0; on sectors no tool "
+      "reads\n"
+      "    damage id-track-mismatch at track 12 sector 3 (record 2): C 40 H 0; on sectors no tool "
+      "reads\n"
+      "    damage id-track-mismatch at track 14 sector 3 (record 2): C 40 H 0; on sectors no tool "
+      "reads\n"
+      "    damage id-track-mismatch at track 16 sector 3 (record 2): C 40 H 0; on sectors no tool "
+      "reads\n"
+      "  damage track-beyond-disk: 5 tracks; 5 on sectors no tool reads:\n"
+      "    damage track-beyond-disk at track 100: entry 2147483632; on sectors no tool reads\n"
+      "    damage track-beyond-disk at track 101: entry 2147483632; on sectors no tool reads\n"
+      "    damage track-beyond-disk at track 102: entry 2147483632; on sectors no tool reads\n"
+      "    damage track-beyond-disk at track 103: entry 2147483632; on sectors no tool reads\n"
+      "    damage track-beyond-disk at track 104: entry 2147483632; on sectors no tool reads\n"
       "\n"
       "findings:\n"
       "  track-beyond-disk (damage): a track entry beyond the disk's size: the track is never "
@@ -1694,9 +1708,13 @@ TEST(InfoLayoutTest, ADisksOwnFindingsStandOneLinePerCode) {
       "  duplicate-id (damage): two records of a track with one ID: only the first is ever read\n"
       "  id-track-mismatch (damage): an ID whose C or H differ from the track's\n"
       "\n"
-      "../image.d88: DAMAGED\n"
+      "../image.d88: ok\n"
       "\n")
       << verbose.command;
+  // Its damage hurts no file: the disk is damaged only when --strict counts it.
+  const RunResult strict = runInfo(ws, {"--strict", kImage});
+  EXPECT_NE(strict.out.find("  0 files: disk DAMAGED\n"), std::string::npos) << strict.out;
+  EXPECT_EQ(strict.status, 2) << strict.command;
 }
 
 TEST(InfoLayoutTest, DisksThatRepeatAHeaderAreOneLine) {
@@ -1734,8 +1752,8 @@ TEST(InfoLayoutTest, DisksThatRepeatAHeaderAreOneLine) {
   EXPECT_EQ(result.err, "") << result.command;
   EXPECT_EQ(result.status, 2) << result.command;
 
-  // The 63rd disk of size 0, with a track entry beyond that size: the 64th repeats it alone,
-  // its damage with it.
+  // The 63rd disk of size 0, with a track entry beyond that size: the 64th repeats it alone, its
+  // damage with it, which no tool reads.
   std::vector<D88Disk> disks(62, headerOnly("D"));
   disks.push_back(headerOnly("Z", 0));
   disks.back().trackEntryOverride[4] = 0x2B0;
@@ -1744,13 +1762,14 @@ TEST(InfoLayoutTest, DisksThatRepeatAHeaderAreOneLine) {
   EXPECT_NE(last.out.find("../image.d88: 43344 bytes, 64 disks\n"
                           "  damage disks-beyond-64: 1 and more, repeating without end, disks "
                           "after the 64th\n"
-                          "  damaged with no file hurt: disks 62-63\n"
+                          "  damaged with no file hurt: disk 62\n"
                           "\n"),
             std::string::npos)
       << last.out;
   EXPECT_NE(last.out.find("  0 files: disk DAMAGED\n"
                           "  damage disk-size-zero: the next 1 disks are this one again\n"
-                          "  damage track-beyond-disk at track 4: entry 688\n"
+                          "  damage track-beyond-disk at track 4: entry 688; on sectors no tool "
+                          "reads\n"
                           "\n"
                           "disk 63 repeats disk 62's header\n"
                           "\n"
@@ -1762,7 +1781,7 @@ TEST(InfoLayoutTest, DisksThatRepeatAHeaderAreOneLine) {
 
 TEST(InfoLayoutTest, ADamagedArchiveLeadsWithItsDamagedFiles) {
   // Eight GAUDI disks: a sector missing from a file on disks 3 and 6, a status byte on disk 5's
-  // track 3, which no file uses.
+  // track 3, which no file uses (damage only with --strict).
   std::vector<D88Disk> disks;
   for (int d = 0; d < 8; ++d) {
     const std::string name = "DISK " + std::to_string(d);
@@ -1771,7 +1790,7 @@ TEST(InfoLayoutTest, ADamagedArchiveLeadsWithItsDamagedFiles) {
   sectorOf(disks[5], 3, 2).status = 0x10;
   ToolWorkspace ws;
   ASSERT_TRUE(ws.writeImage(disks));
-  const RunResult result = runInfo(ws, {kImage});
+  const RunResult result = runInfo(ws, {"--strict", kImage});
   EXPECT_EQ(
       result.out,
       "../image.d88: 269664 bytes, 8 disks\n"
@@ -1818,7 +1837,7 @@ TEST(InfoLayoutTest, ADamagedArchiveLeadsWithItsDamagedFiles) {
       "  folders: 005 (d88vol, d88fat)\n"
       "  fits gaudi: d88vol reads it (disk letter A)\n"
       "  2 files, all intact: disk DAMAGED\n"
-      "  damage bad-status at track 3 sector 2 (record 1): status 0x10\n"
+      "  damage bad-status at track 3 sector 2 (record 1): status 0x10; on sectors no tool reads\n"
       "\n"
       "disk 6 at offset 202768: \"DISK 6\", 2HD, not write-protected, 32928 bytes, 4 tracks, 31 "
       "sectors of 1024\n"
@@ -1850,7 +1869,7 @@ TEST(InfoLayoutTest, ADamagedArchiveLeadsWithItsDamagedFiles) {
   EXPECT_EQ(result.err, "") << result.command;
   EXPECT_EQ(result.status, 2) << result.command;
   // With -v every file stands in directory order, the intact ones too.
-  const RunResult verbose = runInfo(ws, {"-v", kImage});
+  const RunResult verbose = runInfo(ws, {"--strict", "-v", kImage});
   EXPECT_EQ(verbose.out.rfind("../image.d88: 269664 bytes, 8 disks\n"
                               "  damaged files: 1 on disk 3, 1 on disk 6\n"
                               "  damaged with no file hurt: disk 5\n",
@@ -1874,6 +1893,154 @@ TEST(InfoLayoutTest, ADamagedArchiveLeadsWithItsDamagedFiles) {
       std::string::npos)
       << verbose.out;
   EXPECT_EQ(verbose.status, 2) << verbose.command;
+  // Without --strict disk 5 is ok: its damage hurts nothing a tool reads.
+  const RunResult loose = runInfo(ws, {kImage});
+  EXPECT_EQ(loose.out.rfind("../image.d88: 269664 bytes, 8 disks\n"
+                            "  damaged files: 1 on disk 3, 1 on disk 6\n"
+                            "\n",
+                            0),
+            0u)
+      << loose.out;
+  EXPECT_EQ(loose.status, 2) << loose.command;
 }
 
 } // namespace
+
+// ---- The map, and damage no tool reads ----
+
+constexpr char kMapKey[] =
+    "key:\n"
+    "  A-Z a-z  bytes of a file the tools write (named below its disk's map); & a later file\n"
+    "  #        directory\n"
+    "  =        allocation table\n"
+    "  ^        boot sector\n"
+    "  ,        read by a tool that finds no volume of its kind on the disk\n"
+    "  .        read by no tool\n"
+    "  _        a sector a volume asks for that the track lacks (after the track's records)\n"
+    "  !        status byte not 0\n"
+    "  ~        deleted-data mark\n"
+    "  *        duplicate ID: a later record of an ID, never read\n"
+    "  %        data length not 128 << N\n";
+
+TEST(InfoMapTest, MarksWhatEachRecordIsReadForTrackByTrack) {
+  // The FAT12 sample: d88vol's and d88cpm's directory reads find no volume of theirs (","), and
+  // the second table copy (track 1, sectors 4 and 5) is read by none.
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage(sampleFatImage()));
+  const RunResult result = runInfo(ws, {"--map", kImage});
+  EXPECT_EQ(result.out, std::string("../image.d88: 1 disk\n"
+                                    "\n"
+                                    "disk 0 at offset 0: \"FAT SAMPLE\": ok\n"
+                                    "  track   0  ........\n"
+                                    "  track   1  ,==,.###\n"
+                                    "  track   2  ###ABBBB\n"
+                                    "  track   3  BCC..C..\n"
+                                    "  track   4  .......C\n"
+                                    "  track   5  ........\n"
+                                    "  A  000/README.DOC (d88fat entry 1): ok\n"
+                                    "  B  000/PROGRAM.EXE (d88fat entry 2): ok\n"
+                                    "  C  000/SCENARIO.DAT (d88fat entry 3): ok\n"
+                                    "\n") +
+                            kMapKey + "\n../image.d88: ok\n\n")
+      << result.command;
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 0) << result.command;
+}
+
+TEST(InfoMapTest, MarksDamageBeforeWhatTheRecordIsReadFor) {
+  // README.TXT's sector (track 1, sector 5) with a status byte, GAME.COM's second sector (track
+  // 1, sector 7) gone, a deleted mark where d88cpm looks for its directory (track 2, sector 1),
+  // a later record of track 3 with sector 2's ID, and a short record on track 0. The run of
+  // GAME.COM stops at the sector it lacks, so sector 8 is read by none.
+  D88Disk disk = gaudiDisk("DAMAGED");
+  sectorOf(disk, 1, 5).status = 0x10;
+  dropSector(disk, 1, 7);
+  sectorOf(disk, 2, 1).deleted = 0x10;
+  disk.tracks[3].records.push_back(makeSector(1, 1, 2, 3, 1024, 0xE5));
+  sectorOf(disk, 0, 3).data.resize(512);
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({disk}));
+  const RunResult result = runInfo(ws, {"--map", kImage});
+  EXPECT_EQ(result.out, std::string("../image.d88: 1 disk\n"
+                                    "\n"
+                                    "disk 0 at offset 0: \"DAMAGED\": DAMAGED\n"
+                                    "  track   0  ..%.....\n"
+                                    "  track   1  ####!B. _\n"
+                                    "  track   2  ~,,,....\n"
+                                    "  track   3  ........*\n"
+                                    "  A  000/README.TXT (d88vol entry 1): DAMAGED\n"
+                                    "  B  000/GAME.COM (d88vol entry 2): DAMAGED\n"
+                                    "\n") +
+                            kMapKey + "\n../image.d88: DAMAGED\n\n")
+      << result.command;
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 2) << result.command;
+}
+
+TEST(InfoMapTest, DamageNoToolReadsCountsOnlyWithStrict) {
+  // A status byte on track 0, which no tool reads, a deleted mark and a short record on track 3
+  // past the last file: listed, but the disk is damaged only with --strict.
+  D88Disk disk = gaudiDisk("UNREAD");
+  sectorOf(disk, 0, 1).status = 0x40;
+  sectorOf(disk, 3, 8).deleted = 0x10;
+  sectorOf(disk, 3, 5).data.resize(100);
+  // The same with a status byte on GAME.COM's last sector, which d88vol reads.
+  D88Disk read = disk;
+  sectorOf(read, 1, 8).status = 0x40;
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({disk}));
+  const std::string readImage = writeBeside(ws, "read.d88", buildD88({read}));
+  const struct {
+    const char* what;
+    std::string image;
+    bool strict;
+    int status;
+    const char* state;
+  } cases[] = {
+      {"damage on unread sectors alone", kImage, false, 0, "ok"},
+      {"damage on unread sectors, --strict", kImage, true, 2, "DAMAGED"},
+      {"damage on a sector a file comes from", readImage, false, 2, "DAMAGED"},
+      {"the same, --strict", readImage, true, 2, "DAMAGED"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    const std::vector<std::string> strict =
+        test.strict ? std::vector<std::string>{"--strict"} : std::vector<std::string>{};
+    // With -v every finding stands on a line of its own, saying where no tool reads it.
+    const RunResult text = runInfo(ws, join(strict, {"-v", test.image}));
+    EXPECT_EQ(text.status, test.status) << text.command;
+    EXPECT_NE(text.out.find("damage bad-status at track 0 sector 1 (record 0): status 0x40; on "
+                            "sectors no tool reads\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find(std::string(": disk ") + test.state + "\n"), std::string::npos)
+        << text.out;
+    const RunResult summary = runInfo(ws, join(strict, {"-s", test.image}));
+    EXPECT_EQ(summary.status, test.status) << summary.command;
+    EXPECT_NE(summary.out.find(std::string(":0 ") + test.state + " gaudi "), std::string::npos)
+        << summary.out;
+    const RunResult json = runInfo(ws, join({"--json", test.image}, strict));
+    EXPECT_EQ(json.status, test.status) << json.command;
+    const Json image = Json::parse(json.out);
+    EXPECT_EQ(image["status"], test.status == 2 ? "damaged" : "ok");
+    EXPECT_EQ(image["disks"][0]["damaged"], test.status == 2);
+    const RunResult map = runInfo(ws, join({"--map", test.image}, strict));
+    EXPECT_EQ(map.status, test.status) << map.command;
+    EXPECT_NE(map.out.find(std::string("\"UNREAD\": ") + test.state + "\n"), std::string::npos)
+        << map.out;
+  }
+}
+
+TEST(InfoMapTest, ADiskRepeatingAnEarlierHeaderIsOneLine) {
+  // A disk size of 0: the chain stays at the one header for all 64 disks.
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({headerOnly("ZERO", 0)}));
+  const RunResult result = runInfo(ws, {"--map", kImage});
+  std::string expected = "../image.d88: 64 disks\n\ndisk 0 at offset 0: \"ZERO\": DAMAGED\n";
+  for (int d = 1; d < 64; ++d)
+    expected += "disk " + std::to_string(d) +
+                " at offset 0: \"ZERO\": the same disk header as disk 0 again\n";
+  EXPECT_EQ(result.out, expected + "\n" + kMapKey + "\n../image.d88: DAMAGED\n\n")
+      << result.command;
+  EXPECT_EQ(result.status, 2) << result.command;
+}
