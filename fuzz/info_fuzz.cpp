@@ -30,6 +30,7 @@
 #include "infotool.h"
 #include "inspectimage.h"
 #include "jsonreport.h"
+#include "mapreport.h"
 #include "memoryhost.h"
 #include "nametext.h"
 #include "textreport.h"
@@ -51,7 +52,7 @@ constexpr ToolParams kGaudiTool = {"d88vol", "", 3, extractGaudiVolume, false};
 constexpr ToolParams kFatTool = {"d88fat", "", 4, extractFatVolume, true};
 constexpr int kSectorSize = 1024;
 constexpr int kSizeCode = 3;
-constexpr int kReportChoices = 12; // text reports eleven times in twelve, the JSON report once
+constexpr int kReportChoices = 12; // text reports and the map eleven times in twelve, JSON once
 constexpr int kRunChoices = 5;     // d88vol and d88fat with and without -d, d88cpm
 
 // The codes of the manual page's FINDINGS section: each is a ".TP" tag ".B code", and the next
@@ -125,7 +126,9 @@ bool anyDamage(const Json& findings) {
   return damage;
 }
 
-void checkJson(const char* text, std::size_t length) {
+// Without `strict`, container damage on sectors no tool reads makes no disk damaged: a disk is
+// then damaged when one of its files is, or else only where one of its own findings is damage.
+void checkJson(const char* text, std::size_t length, bool strict) {
   if (length == 0 || text[length - 1] != '\n') __builtin_trap();
   if (std::memchr(text, '\n', length - 1) != nullptr) __builtin_trap(); // one line per image
   const Json head = Json::parse(text, text + length, nullptr, false);
@@ -134,22 +137,27 @@ void checkJson(const char* text, std::size_t length) {
   const Json& disks = member(head, "disks");
   if (!disks.is_array() || disks.size() > D88Image::kMaxDisks) __builtin_trap();
   for (const Json& disk : disks) {
-    bool diskDamaged = anyDamage(member(disk, "findings"));
+    const bool findingDamage = anyDamage(member(disk, "findings"));
+    bool filesDamaged = false;
     for (const Json& file : member(disk, "files")) {
       const bool fileDamaged = anyDamage(member(file, "findings"));
       if (member(file, "state") != (fileDamaged ? "damaged" : "ok")) __builtin_trap();
-      diskDamaged = diskDamaged || fileDamaged;
+      filesDamaged = filesDamaged || fileDamaged;
     }
     for (const Json& file : member(disk, "otherFiles")) {
       if (member(file, "state") != "no-volume") __builtin_trap();
     }
-    if (member(disk, "damaged") != diskDamaged) __builtin_trap();
-    damaged = damaged || diskDamaged;
+    const Json& diskDamaged = member(disk, "damaged");
+    if (!diskDamaged.is_boolean()) __builtin_trap();
+    if (strict && diskDamaged != (findingDamage || filesDamaged)) __builtin_trap();
+    if (filesDamaged && diskDamaged != true) __builtin_trap();
+    if (diskDamaged == true && !findingDamage && !filesDamaged) __builtin_trap();
+    damaged = damaged || diskDamaged == true;
   }
   if (member(head, "status") != (damaged ? "damaged" : "ok")) __builtin_trap();
 }
 
-void writeChosenReport(std::uint8_t choice) {
+void writeChosenReport(std::uint8_t choice, bool strict) {
   // The JSON report, written and parsed, costs as much as the rest of a run: one input in twelve.
   switch (choice % kReportChoices) {
   case 0:
@@ -170,8 +178,10 @@ void writeChosenReport(std::uint8_t choice) {
     writeTextReport(report, Charset::Utf8, nowhere, true);
     break;
   case 9:
-  case 10:
     writeSummary(report, Charset::Utf8, nowhere);
+    break;
+  case 10:
+    writeMapReport(report, Charset::Utf8, nowhere, true);
     break;
   default: {
     char* json = nullptr;
@@ -180,7 +190,7 @@ void writeChosenReport(std::uint8_t choice) {
     if (memory == nullptr) std::abort();
     writeJsonReport(report, memory);
     if (std::fclose(memory) != 0) std::abort();
-    checkJson(json, length);
+    checkJson(json, length, strict);
     std::free(json);
   }
   }
@@ -300,13 +310,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const char* path = writeFuzzImage(data, size);
   enterEmptyScratch();
-  inspectImage(image, path, report);
+  // One report and one run of one tool per input, chosen by its last byte: each input costs a
+  // single inspection, so that the runs a night makes reach far. Its highest values inspect
+  // with --strict.
+  const std::uint8_t choice = size > 0 ? data[size - 1] : 0;
+  const bool strict = choice / (kReportChoices * kRunChoices) % 2 == 1;
+  inspectImage(image, path, report, strict);
   if (!report.opened || report.readFailed) __builtin_trap();
   checkReportCodes();
-  // One report and one run of one tool per input, chosen by its last byte: each input costs a
-  // single inspection, so that the runs a night makes reach far.
-  const std::uint8_t choice = size > 0 ? data[size - 1] : 0;
-  writeChosenReport(choice);
+  writeChosenReport(choice, strict);
   if (!scratchUntouched(data, size)) __builtin_trap();
 
   if (!fresh.open(path)) __builtin_trap();

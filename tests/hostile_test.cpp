@@ -910,7 +910,8 @@ const HostileCase kCases[] = {
     {"DataLengthBelowTheNominal", dataLengthBelowTheNominal, Verdict::Damaged},
     {"SizeCodeTwo", sizeCodeTwo, Verdict::Damaged},
     {"SizeCode255", sizeCode255, Verdict::Damaged},
-    {"OtherSizeCodesBeforeTheSectors", otherSizeCodesBeforeTheSectors, Verdict::Damaged},
+    // The records passed over are read by no tool: their length counts only with --strict.
+    {"OtherSizeCodesBeforeTheSectors", otherSizeCodesBeforeTheSectors, Verdict::Intact},
     // The triple disk's table has no media bytes, by which d88info takes a disk for FAT12; d88fat
     // reads every disk as FAT12 and finds the broken chains.
     {"FatChainsThatCycle", fatChainsThatCycle, Verdict::Unclear},
@@ -1046,6 +1047,11 @@ void expectInfoRun(const HostileImage& image, const std::string& report, Verdict
     const std::size_t end = result.out.find('\n', at);
     if (end == std::string::npos) break;
     diskLines += result.out.compare(at, 5, "disk ") == 0 ? 1 : 0;
+    // A run of disks that repeat an earlier header is one line: "disks 2-63 repeat disk 1's".
+    int first = 0;
+    int last = -1;
+    if (std::sscanf(result.out.c_str() + at, "disks %d-%d repeat ", &first, &last) == 2)
+      diskLines += static_cast<std::size_t>(last - first + 1);
     at = end + 1;
   }
   ASSERT_FALSE(result.out.empty()) << result.command;
@@ -1065,7 +1071,8 @@ void expectInfoRun(const HostileImage& image, const std::string& report, Verdict
                            result.out.find(": ok ") != std::string::npos;
     EXPECT_EQ(lines, disks + (imageLine ? 1 : 0)) << result.command << "\n" << result.out;
   } else {
-    EXPECT_EQ(diskLines, disks) << result.command; // "disk N at offset ..." for each
+    // "disk N at offset ..." or "disk N repeats ..." for each
+    EXPECT_EQ(diskLines, disks) << result.command;
   }
 }
 

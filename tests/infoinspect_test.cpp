@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -21,26 +27,27 @@
 #include "gaudidisk.h"
 #include "imagereport.h"
 #include "jsonreport.h"
+#include "mapreport.h"
 #include "runtool.h"
 
 namespace {
 
 // ---- Running the inspection ----
 
-ImageReport inspectBytes(const Bytes& bytes) {
+ImageReport inspectBytes(const Bytes& bytes, bool strict = false) {
   TempDir dir;
   const std::string path = dir / "image.d88";
   EXPECT_TRUE(writeBytesToFile(path, bytes));
   static D88Image image; // 64 KiB of window: kept off the stack
   ImageReport report;
-  inspectImage(image, path.c_str(), report);
+  inspectImage(image, path.c_str(), report, strict);
   EXPECT_TRUE(report.opened);
   EXPECT_FALSE(report.readFailed);
   return report;
 }
 
-ImageReport inspectDisks(const std::vector<D88Disk>& disks) {
-  return inspectBytes(buildD88(disks));
+ImageReport inspectDisks(const std::vector<D88Disk>& disks, bool strict = false) {
+  return inspectBytes(buildD88(disks), strict);
 }
 
 // A finding as one line: its code, where it stands (@track/sector, #record in the walk), how
@@ -124,7 +131,8 @@ void expectFindings(const ImageReport& report, const InspectCase& test) {
 void runCases(const std::vector<InspectCase>& cases) {
   for (const InspectCase& test : cases) {
     SCOPED_TRACE(test.what);
-    const ImageReport report = inspectDisks(test.disks);
+    // With --strict, container damage on sectors no tool reads counts as well.
+    const ImageReport report = inspectDisks(test.disks, true);
     ASSERT_EQ(report.disks.size(), test.disks.size());
     expectFindings(report, test);
     // The image is damaged exactly when a finding of damage stands somewhere.
@@ -541,7 +549,8 @@ TEST(InfoContainerTest, FindsWhatIsWrongWithTracksAndRecords) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    const ImageReport report = inspectDisks({test.disk});
+    // With --strict, every one of them is damage, wherever it stands.
+    const ImageReport report = inspectDisks({test.disk}, true);
     ASSERT_EQ(report.disks.size(), 1u);
     EXPECT_EQ(texts(report.disks[0].findings), test.findings);
     EXPECT_EQ(report.disks[0].tracksPresent, test.tracksPresent);
@@ -1330,16 +1339,21 @@ TEST(InfoBlockTest, FindsWhatD88cpmWouldWriteWrong) {
 // ---- The read-ahead window d88info lends the reader ----
 
 // The report as its JSON text.
-std::string jsonText(const ImageReport& report) {
+// What `write` writes to a file.
+template <typename Write> std::string writtenText(Write write) {
   std::FILE* file = std::tmpfile();
   if (file == nullptr) return "no temporary file";
-  writeJsonReport(report, file);
+  write(file);
   std::string text;
   std::rewind(file);
   for (int c; (c = std::fgetc(file)) != EOF;)
     text += static_cast<char>(c);
   std::fclose(file);
   return text;
+}
+
+std::string jsonText(const ImageReport& report) {
+  return writtenText([&](std::FILE* file) { writeJsonReport(report, file); });
 }
 
 TEST(InfoWindowTest, ALentWindowChangesNoReport) {
@@ -1375,6 +1389,178 @@ TEST(InfoWindowTest, ALentWindowChangesNoReport) {
     EXPECT_EQ(jsonText(report), jsonText(expected));
     EXPECT_TRUE(isDamaged(report));
   }
+}
+
+// ---- Damage no tool reads ----
+
+TEST(InfoUnreadTest, AFindingIsOnUnreadSectorsWhereNoRunReadsOneOfItsRecords) {
+  // GAME.COM reads track 1, sectors 5 to 7; d88vol's directory is track 1, sectors 1 to 4;
+  // d88fat reads sectors 2, 3 and 6 to 8 of track 1 and 1 to 3 of track 2, and d88cpm sectors 1
+  // to 4 of track 2, finding no volume of theirs. Tracks 0 and 3, and sectors 5 to 8 of track 2,
+  // are read by none.
+  const D88Disk disk = gaudiGame();
+  // Track 2 with its records from sector 8 down to 1: an unread record before a read one.
+  auto reversed = [](D88Disk& d) {
+    std::reverse(d.tracks[2].records.begin(), d.tracks[2].records.end());
+  };
+  const struct {
+    const char* what;
+    D88Disk disk;
+    std::string finding; // the disk's finding that the case is about
+    bool unread;
+  } cases[] = {
+      {"a status byte on a sector of the file",
+       changed(disk, [](D88Disk& d) { sectorOf(d, 1, 5).status = 0x10; }), "bad-status@1/5#4",
+       false},
+      {"a status byte on track 0", changed(disk, [](D88Disk& d) { sectorOf(d, 0, 1).status = 1; }),
+       "bad-status@0/1#0", true},
+      {"a deleted mark where d88cpm looks for its directory",
+       changed(disk, [](D88Disk& d) { sectorOf(d, 2, 1).deleted = 0x10; }), "deleted-data@2/1#0",
+       false},
+      {"two status bytes of one track, neither read",
+       changed(disk,
+               [](D88Disk& d) {
+                 sectorOf(d, 2, 5).status = 1;
+                 sectorOf(d, 2, 8).status = 1;
+               }),
+       "bad-status@2/5#4 x2", true},
+      {"two status bytes of one track, the later one read",
+       changed(disk,
+               [&](D88Disk& d) {
+                 reversed(d);
+                 sectorOf(d, 2, 6).status = 1;
+                 sectorOf(d, 2, 2).status = 1;
+               }),
+       "bad-status@2/6#2 x2", false},
+      {"a record of track 3 that ends it early",
+       changed(disk, [](D88Disk& d) { d.tracks[3].records[4].count = 0; }), "count-mismatch@3",
+       true},
+      {"a record of track 2 that ends it early",
+       changed(disk, [](D88Disk& d) { d.tracks[2].records[6].count = 0; }), "count-mismatch@2",
+       false},
+      {"a sector the file lacks", changed(disk, [](D88Disk& d) { dropSector(d, 1, 6); }),
+       "sector-missing@1/6", false},
+      {"track data no entry reaches: track 3's records, its entry 0",
+       changed(disk, [](D88Disk& d) { d.trackEntryOverride[3] = 0; }), "track-unreached", true},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (bool strict : {false, true}) {
+      const ImageReport report = inspectDisks({test.disk}, strict);
+      ASSERT_EQ(report.disks.size(), 1u);
+      const DiskReport& inspected = report.disks[0];
+      const auto finding =
+          std::find_if(inspected.findings.begin(), inspected.findings.end(), [&](const Finding& f) {
+            return findingText(f).rfind(test.finding + " (", 0) == 0;
+          });
+      ASSERT_NE(finding, inspected.findings.end())
+          << testing::PrintToString(texts(inspected.findings));
+      EXPECT_EQ(onUnreadSector(inspected, *finding), test.unread);
+      // The case's finding is the disk's only damage but for the file's own.
+      EXPECT_EQ(isDamaged(report), strict || !test.unread);
+    }
+  }
+}
+
+TEST(InfoMapColourTest, ColoursEachRunOfMarksByWhatItTells) {
+  // GAME.COM (track 1, sectors 5 to 7) with a status byte on its second sector, and one on
+  // track 0, which no tool reads.
+  const D88Disk disk = changed(gaudiGame(), [](D88Disk& d) {
+    sectorOf(d, 1, 6).status = 1;
+    sectorOf(d, 0, 1).status = 1;
+  });
+  const ImageReport report = inspectDisks({disk});
+  const std::string coloured =
+      writtenText([&](std::FILE* file) { writeMapReport(report, Charset::Ascii, file, true); });
+  // Structures cyan, a damaged file's bytes magenta, damage a tool reads red, what no volume
+  // reads dim, damage no tool reads yellow.
+  EXPECT_NE(coloured.find("  track   0  \x1b[33m!\x1b[0m\x1b[2m.......\x1b[0m\n"),
+            std::string::npos)
+      << coloured;
+  EXPECT_NE(coloured.find("  track   1  \x1b[36m####\x1b[0m\x1b[1;35mA\x1b[0m\x1b[1;31m!\x1b[0m"
+                          "\x1b[1;35mA\x1b[0m\x1b[2m,\x1b[0m\n"),
+            std::string::npos)
+      << coloured;
+  const std::string plain =
+      writtenText([&](std::FILE* file) { writeMapReport(report, Charset::Ascii, file, false); });
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos) << plain;
+  EXPECT_NE(plain.find("  track   1  ####A!A,\n"), std::string::npos) << plain;
+}
+
+#ifndef _WIN32
+TEST(InfoMapColourTest, ColourOnlyOnATerminalAndWithoutNoColor) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+    GTEST_SKIP() << "no pseudo-terminal on this host";
+  std::FILE* terminal = std::fopen(::ptsname(master), "w");
+  ASSERT_NE(terminal, nullptr);
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const char* before = std::getenv("NO_COLOR");
+  const std::string saved = before != nullptr ? before : "";
+  const struct {
+    const char* noColor; // null: unset
+    bool onTerminal;
+  } cases[] = {{nullptr, true}, {"", true}, {"1", false}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.noColor != nullptr ? test.noColor : "(unset)");
+    if (test.noColor != nullptr) {
+      ::setenv("NO_COLOR", test.noColor, 1);
+    } else {
+      ::unsetenv("NO_COLOR");
+    }
+    EXPECT_EQ(mapInColour(terminal), test.onTerminal);
+    EXPECT_FALSE(mapInColour(file));
+  }
+  if (before != nullptr) {
+    ::setenv("NO_COLOR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("NO_COLOR");
+  }
+  std::fclose(file);
+  std::fclose(terminal);
+  ::close(master);
+}
+#endif
+
+TEST(InfoMapMarksTest, MarksBootSectorsAbsentTracksAndFilesPastTheLetters) {
+  // A file of 3000 bytes from track 2, sector 7, on a GAUDI disk of tracks 0 to 2: its run asks
+  // for sector 1 of track 3, which is absent.
+  GaudiDisk past('A', 4);
+  past.addFile(1, "PAST", "DAT", gaudiStart(22), patternBytes(3000, 1));
+  D88Disk pastDisk = past.toD88("PAST");
+  pastDisk.tracks.erase(3);
+  // 53 files of one sector each from track 1, sector 5 on, after an empty one, which reads none.
+  GaudiDisk many('A', 10);
+  many.setSlot(1, dosEntry("EMPTY", "", 0x20, 0, 0, gaudiStart(12), 0));
+  for (int k = 0; k < 53; ++k)
+    many.addFile(2 + k, "F" + std::to_string(k), "", gaudiStart(12 + k),
+                 patternBytes(10, static_cast<std::uint8_t>(k)));
+  const ImageReport report =
+      inspectDisks({fatBootDisk(bootSector()), pastDisk, many.toD88("MANY")});
+  const std::string map =
+      writtenText([&](std::FILE* file) { writeMapReport(report, Charset::Ascii, file, false); });
+  for (const char* part : {
+           "disk 0 at offset 0: \"FAT BOOT\": ok\n"
+           "  track   0  ^.......\n"
+           "  track   1  ,,,,.,,,\n"
+           "  track   2  ,,,,....\n"
+           "  track   3  ........\n"
+           "\n",
+           "\"PAST\": DAMAGED\n"
+           "  track   0  ........\n"
+           "  track   1  ####.,,,\n"
+           "  track   2  ,,,,..AA\n"
+           "  track   3  (absent) _\n"
+           "  A  001/PAST.DAT (d88vol entry 1): DAMAGED\n"
+           "\n",
+           "  track   7  stuvwxyz\n"
+           "  track   8  &.......\n",
+           "  z  002/F51 (d88vol entry 53): ok\n"
+           "  &  002/F52 (d88vol entry 54): ok\n"
+           "\n",
+       })
+    EXPECT_NE(map.find(part), std::string::npos) << part << "\nin\n" << map;
 }
 
 // ---- Tracks that share records, and track data no entry reaches ----

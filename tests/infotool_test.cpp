@@ -38,8 +38,11 @@ constexpr char kHelpText[] =
     "is damaged. Nothing is written anywhere.\n"
     "\n"
     "  -s, --summary  one line per disk\n"
-    "  -v, --verbose  list the files a tool writes on a disk of another kind one by one\n"
+    "  -v, --verbose  list intact files too, every finding on a line of its own, and the\n"
+    "                 files a tool writes on a disk of another kind\n"
     "      --json     one JSON object per image, one per line (see d88info(1))\n"
+    "      --map      one line per track, one mark per sector record (see d88info(1))\n"
+    "      --strict   count damage on sectors no tool reads as damage too\n"
     "  -h, --help     show this help and end\n"
     "      --version  show the version and end\n"
     "\n"
@@ -122,6 +125,10 @@ TEST(InfoToolTest, UsageErrorsEndWithStatusOne) {
       {{"-s", "--json", kImage}, "d88info: -s contradicts --json\n"},
       {{"--json", kImage, "--summary"}, "d88info: --json contradicts --summary\n"},
       {{"--summary", "-s", "--json", kImage}, "d88info: -s contradicts --json\n"},
+      // The map is a text of its own.
+      {{"--map", "--strict", "--json", kImage}, "d88info: --map contradicts --json\n"},
+      {{"-s", kImage, "--map"}, "d88info: -s contradicts --map\n"},
+      {{"--map", "--map", "--strict", "-x", kImage}, "d88info: unknown option -x\n"},
   };
   ToolWorkspace ws;
   ASSERT_TRUE(ws.writeImage(sampleGaudiImage()));
@@ -295,32 +302,29 @@ TEST(InfoTextTest, ReportsTheImageDiskByDisk) {
   const RunResult result = runInfo(ws, {kImage});
   EXPECT_EQ(result.out,
             "../image.d88: 35696 bytes, 2 disks\n"
+            "  damaged files: 1 on disk 0\n"
+            "  damaged with no file hurt: disk 1\n"
             "\n"
             "disk 0 at offset 0: \"GAUDI A\", 2HD, not write-protected, 32928 bytes, 4 tracks, "
             "31 sectors of 1024\n"
             "  folders: 000 (d88vol, d88fat)\n"
             "  fits gaudi: d88vol reads it (disk letter A)\n"
-            "  damage bad-status at track 1 sector 8 (record 6): status 0x10\n"
-            "  damage sector-missing at track 1 sector 7: no record has its ID\n"
-            "  gaudi files, as d88vol writes them:\n"
-            "    LABEL  0 bytes  1989/07/14 09:00:00  V  entry 1, track 1 sector 2: ok, see "
-            "notes\n"
-            "      note not-extracted\n"
-            "    000/README.TXT  30 bytes  1989/07/14 10:30:00  A R  entry 2, track 1 sector 5: "
-            "ok\n"
+            "  2 files and 1 label or directory, 1 damaged: disk DAMAGED\n"
             "    000/A_B  3000 bytes (stored as A/B)  1991/05/12 23:59:58  A  entry 3, track 1 "
             "sector 6: DAMAGED\n"
             "      damage sector-missing at track 1 sector 7: from byte 1024: written as zero "
             "bytes\n"
             "      bytes 1024-2999: zero bytes\n"
-            "  3 files, 1 damaged: disk DAMAGED\n"
+            "  damage bad-status at track 1 sector 8 (record 6): status 0x10; on sectors no tool "
+            "reads\n"
+            "  damage sector-missing at track 1 sector 7: no record has its ID\n"
             "\n"
             "disk 1 at offset 32928: \"BLANK\", 2D, not write-protected, 5000 bytes, 1 tracks, 2 "
             "sectors of 1024\n"
             "  folders: 001 (d88vol, d88fat)\n"
             "  fits none of the tools: none of them will extract anything sensible\n"
+            "  0 files: disk DAMAGED\n"
             "  damage disk-past-end: 2232 bytes past the end of the file\n"
-            "  0 files, 0 damaged: disk DAMAGED\n"
             "\n"
             "findings:\n"
             "  disk-past-end (damage): the disk's size runs past the end of the file\n"
@@ -328,13 +332,38 @@ TEST(InfoTextTest, ReportsTheImageDiskByDisk) {
             "like); on a file, one its bytes come from\n"
             "  sector-missing (damage): a sector the volume needs is not on its track, or is cut "
             "short; on a file, from where its bytes are not read, and what stands in their place\n"
-            "  not-extracted (note): a volume label or a directory: listed, not written\n"
             "\n"
             "../image.d88: DAMAGED\n"
             "\n")
       << result.command;
   EXPECT_EQ(result.err, "") << result.command;
   EXPECT_EQ(result.status, 2) << result.command;
+  // With -v every file of the volume stands in directory order, the intact ones too (and the
+  // files d88fat writes from the disk's bytes, after its findings).
+  const RunResult verbose = runInfo(ws, {"-v", kImage});
+  EXPECT_NE(
+      verbose.out.find(
+          "  fits gaudi: d88vol reads it (disk letter A)\n"
+          "  2 files and 1 label or directory, 1 damaged: disk DAMAGED\n"
+          "  gaudi files, as d88vol writes them:\n"
+          "    LABEL  0 bytes  1989/07/14 09:00:00  V  entry 1, track 1 sector 2: ok, see "
+          "notes\n"
+          "      note not-extracted\n"
+          "    000/README.TXT  30 bytes  1989/07/14 10:30:00  A R  entry 2, track 1 sector 5: "
+          "ok\n"
+          "    000/A_B  3000 bytes (stored as A/B)  1991/05/12 23:59:58  A  entry 3, track 1 "
+          "sector 6: DAMAGED\n"
+          "      damage sector-missing at track 1 sector 7: from byte 1024: written as zero "
+          "bytes\n"
+          "      bytes 1024-2999: zero bytes\n"
+          "  damage bad-status at track 1 sector 8 (record 6): status 0x10; on sectors no tool "
+          "reads\n"
+          "  damage sector-missing at track 1 sector 7: no record has its ID\n"
+          "  d88fat would also write 0 files here from bytes that are no FAT volume (use "
+          "d88vol)\n"),
+      std::string::npos)
+      << verbose.command;
+  EXPECT_EQ(verbose.status, 2) << verbose.command;
 }
 
 TEST(InfoTextTest, WritesBlockListsInRisingRunsInTheirOrder) {
@@ -343,7 +372,7 @@ TEST(InfoTextTest, WritesBlockListsInRisingRunsInTheirOrder) {
   block.addFile(1, "RUNS", "DAT", patternBytes(7 * 2048, 5), {5, 6, 7, 3, 9, 10, 12});
   ToolWorkspace ws;
   ASSERT_TRUE(ws.writeImage({block.toD88("BLOCK")}));
-  const RunResult result = runInfo(ws, {kImage});
+  const RunResult result = runInfo(ws, {"-v", kImage});
   EXPECT_NE(
       result.out.find("    DISK01/RUNS.DAT  14336 bytes  entry 1, blocks 5-7,3,9-10,12: ok\n"),
       std::string::npos)
@@ -1086,7 +1115,8 @@ TEST(InfoJsonTest, ADateOutOfRangeIsNotedWithTheStampTheToolSets) {
     SCOPED_TRACE(tz);
     RunOptions options;
     options.tz = tz;
-    const RunResult text = runInfo(ws, {kImage}, options);
+    // Intact files, notes and all, are listed with -v.
+    const RunResult text = runInfo(ws, {"-v", kImage}, options);
     EXPECT_NE(text.out.find(lines), std::string::npos) << text.out;
     EXPECT_EQ(text.status, 0) << text.command;
     const RunResult json = runInfo(ws, {"--json", kImage}, options);
@@ -1163,7 +1193,7 @@ TEST(InfoNameTest, TextShowsFileNamesTheSameWay) {
     SCOPED_TRACE(test.locale);
     RunOptions options;
     options.locale = test.locale;
-    const RunResult result = runInfo(ws, {kImage}, options);
+    const RunResult result = runInfo(ws, {"-v", kImage}, options);
     const std::string line = toolsRunWrapped()
                                  ? "    000/\x83Q\x81[\x83\x80.DAT  9000 bytes  1989/07/14 "
                                    "20:30:00  A  entry 5"
@@ -1612,7 +1642,452 @@ TEST(InfoRangeTest, TheSourceIsNamedAsFarAsTheRunKnowsIt) {
                 {"disk":0,"entry":null,"name":null}}])"));
 }
 
+// ---- The text report leads with what hurts ----
+
+// A disk no tool reads (it has no track index 0 to 2, where each tool looks) whose tracks 10 to
+// 16 are each hurt the same way: a record with 1000 bytes of data (two on track 10), a second
+// copy of sector 1 at its end, and on the even tracks an ID of another cylinder; and the entries
+// of tracks 100 to 104 beyond the disk.
+D88Disk diskNoToolReads() {
+  D88Disk disk;
+  disk.name = "NO TOOL";
+  for (int t = 10; t <= 16; ++t) {
+    disk.tracks[t] = makeTrack(t, 1, 4);
+    disk.tracks[t].records[1].data.resize(1000);
+    disk.tracks[t].records.push_back(disk.tracks[t].records[0]);
+    if (t % 2 == 0) disk.tracks[t].records[2].c = 40;
+  }
+  disk.tracks[10].records[3].data.resize(1000);
+  for (int t = 100; t <= 104; ++t)
+    disk.trackEntryOverride[t] = 0x7FFFFFF0;
+  return disk;
+}
+
+TEST(InfoLayoutTest, ADisksOwnFindingsStandOneLinePerCode) {
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({diskNoToolReads()}));
+  const RunResult result = runInfo(ws, {kImage});
+  EXPECT_EQ(
+      result.out,
+      "../image.d88: 36896 bytes, 1 disk\n"
+      "\n"
+      "disk 0 at offset 0: \"NO TOOL\", 2HD, not write-protected, 36896 bytes, 7 tracks, 35 "
+      "sectors of 1024\n"
+      "  folders: 000 (d88vol, d88fat)\n"
+      "  fits none of the tools: none of them will extract anything sensible\n"
+      "  0 files: disk ok\n"
+      "  damage length-mismatch: 8 records, tracks 10 (R 2, 2 records), 11 (R 2), 12 (R 2) and 4 "
+      "more; 8 on sectors no tool reads\n"
+      "  damage duplicate-id: 7 records, tracks 10 (R 1), 11 (R 1), 12 (R 1) and 4 more; 7 on "
+      "sectors no tool reads\n"
+      "  damage id-track-mismatch: 4 records, tracks 10 (R 3), 12 (R 3), 14 (R 3) and 1 more; 4 on "
+      "sectors no tool reads\n"
+      "  damage track-beyond-disk: 5 tracks: 100, 101, 102 and 2 more; 5 on sectors no tool reads\n"
+      "\n"
+      "findings:\n"
+      "  track-beyond-disk (damage): a track entry beyond the disk's size: the track is never "
+      "read\n"
+      "  length-mismatch (damage): a data length that is not 128 << N\n"
+      "  duplicate-id (damage): two records of a track with one ID: only the first is ever read\n"
+      "  id-track-mismatch (damage): an ID whose C or H differ from the track's\n"
+      "\n"
+      "../image.d88: ok\n"
+      "\n")
+      << result.command;
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 0) << result.command;
+  const RunResult verbose = runInfo(ws, {"-v", kImage});
+  EXPECT_EQ(
+      verbose.out,
+      "../image.d88: 36896 bytes, 1 disk\n"
+      "\n"
+      "disk 0 at offset 0: \"NO TOOL\", 2HD, not write-protected, 36896 bytes, 7 tracks, 35 "
+      "sectors of 1024\n"
+      "  folders: 000 (d88vol, d88fat)\n"
+      "  fits none of the tools: none of them will extract anything sensible\n"
+      "  0 files: disk ok\n"
+      "  damage length-mismatch: 8 records; 8 on sectors no tool reads:\n"
+      "    damage length-mismatch at track 10 sector 2 (record 1) (2 records): 1000 bytes of data, "
+      "1024 nominal; on sectors no tool reads\n"
+      "    damage length-mismatch at track 11 sector 2 (record 1): 1000 bytes of data, 1024 "
+      "nominal; on sectors no tool reads\n"
+      "    damage length-mismatch at track 12 sector 2 (record 1): 1000 bytes of data, 1024 "
+      "nominal; on sectors no tool reads\n"
+      "    damage length-mismatch at track 13 sector 2 (record 1): 1000 bytes of data, 1024 "
+      "nominal; on sectors no tool reads\n"
+      "    damage length-mismatch at track 14 sector 2 (record 1): 1000 bytes of data, 1024 "
+      "nominal; on sectors no tool reads\n"
+      "    damage length-mismatch at track 15 sector 2 (record 1): 1000 bytes of data, 1024 "
+      "nominal; on sectors no tool reads\n"
+      "    damage length-mismatch at track 16 sector 2 (record 1): 1000 bytes of data, 1024 "
+      "nominal; on sectors no tool reads\n"
+      "  damage duplicate-id: 7 records; 7 on sectors no tool reads:\n"
+      "    damage duplicate-id at track 10 sector 1 (record 4); on sectors no tool reads\n"
+      "    damage duplicate-id at track 11 sector 1 (record 4); on sectors no tool reads\n"
+      "    damage duplicate-id at track 12 sector 1 (record 4); on sectors no tool reads\n"
+      "    damage duplicate-id at track 13 sector 1 (record 4); on sectors no tool reads\n"
+      "    damage duplicate-id at track 14 sector 1 (record 4); on sectors no tool reads\n"
+      "    damage duplicate-id at track 15 sector 1 (record 4); on sectors no tool reads\n"
+      "    damage duplicate-id at track 16 sector 1 (record 4); on sectors no tool reads\n"
+      "  damage id-track-mismatch: 4 records; 4 on sectors no tool reads:\n"
+      "    damage id-track-mismatch at track 10 sector 3 (record 2): C 40 H 0; on sectors no tool "
+      "reads\n"
+      "    damage id-track-mismatch at track 12 sector 3 (record 2): C 40 H 0; on sectors no tool "
+      "reads\n"
+      "    damage id-track-mismatch at track 14 sector 3 (record 2): C 40 H 0; on sectors no tool "
+      "reads\n"
+      "    damage id-track-mismatch at track 16 sector 3 (record 2): C 40 H 0; on sectors no tool "
+      "reads\n"
+      "  damage track-beyond-disk: 5 tracks; 5 on sectors no tool reads:\n"
+      "    damage track-beyond-disk at track 100: entry 2147483632; on sectors no tool reads\n"
+      "    damage track-beyond-disk at track 101: entry 2147483632; on sectors no tool reads\n"
+      "    damage track-beyond-disk at track 102: entry 2147483632; on sectors no tool reads\n"
+      "    damage track-beyond-disk at track 103: entry 2147483632; on sectors no tool reads\n"
+      "    damage track-beyond-disk at track 104: entry 2147483632; on sectors no tool reads\n"
+      "\n"
+      "findings:\n"
+      "  track-beyond-disk (damage): a track entry beyond the disk's size: the track is never "
+      "read\n"
+      "  length-mismatch (damage): a data length that is not 128 << N\n"
+      "  duplicate-id (damage): two records of a track with one ID: only the first is ever read\n"
+      "  id-track-mismatch (damage): an ID whose C or H differ from the track's\n"
+      "\n"
+      "../image.d88: ok\n"
+      "\n")
+      << verbose.command;
+  // Its damage hurts no file: the disk is damaged only when --strict counts it.
+  const RunResult strict = runInfo(ws, {"--strict", kImage});
+  EXPECT_NE(strict.out.find("  0 files: disk DAMAGED\n"), std::string::npos) << strict.out;
+  EXPECT_EQ(strict.status, 2) << strict.command;
+}
+
+TEST(InfoLayoutTest, DisksThatRepeatAHeaderAreOneLine) {
+  // Zeros after the disks: a header of size 0, which the chain of disks repeats to the 64th.
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImageBytes(concat({buildD88({gaudiDisk("GAUDI")}), Bytes(2000, 0)})));
+  const RunResult result = runInfo(ws, {kImage});
+  EXPECT_EQ(result.out,
+            "../image.d88: 35968 bytes, 64 disks\n"
+            "  damage disks-beyond-64: 1 and more, repeating without end, disks after the 64th\n"
+            "  damaged with no file hurt: disk 1\n"
+            "\n"
+            "disk 0 at offset 0: \"GAUDI\", 2HD, not write-protected, 33968 bytes, 4 tracks, 32 "
+            "sectors of 1024\n"
+            "  folders: 000 (d88vol, d88fat)\n"
+            "  fits gaudi: d88vol reads it (disk letter A)\n"
+            "  2 files, all intact: disk ok\n"
+            "\n"
+            "disk 1 at offset 33968: \"\", 2D, not write-protected, 0 bytes, 0 tracks\n"
+            "  folders: 001 (d88vol, d88fat)\n"
+            "  fits none of the tools: none of them will extract anything sensible\n"
+            "  0 files: disk DAMAGED\n"
+            "  damage disk-size-zero: the next 62 disks are this one again\n"
+            "\n"
+            "disks 2-63 repeat disk 1's header\n"
+            "\n"
+            "findings:\n"
+            "  disks-beyond-64 (damage): disks after the 64th, which no tool reads\n"
+            "  disk-size-zero (damage): a disk size of 0: the chain of disks repeats this disk to "
+            "the 64th\n"
+            "\n"
+            "../image.d88: DAMAGED\n"
+            "\n")
+      << result.command;
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 2) << result.command;
+
+  // The 63rd disk of size 0, with a track entry beyond that size: the 64th repeats it alone, its
+  // damage with it, which no tool reads.
+  std::vector<D88Disk> disks(62, headerOnly("D"));
+  disks.push_back(headerOnly("Z", 0));
+  disks.back().trackEntryOverride[4] = 0x2B0;
+  ASSERT_TRUE(ws.writeImage(disks));
+  const RunResult last = runInfo(ws, {kImage});
+  EXPECT_NE(last.out.find("../image.d88: 43344 bytes, 64 disks\n"
+                          "  damage disks-beyond-64: 1 and more, repeating without end, disks "
+                          "after the 64th\n"
+                          "  damaged with no file hurt: disk 62\n"
+                          "\n"),
+            std::string::npos)
+      << last.out;
+  EXPECT_NE(last.out.find("  0 files: disk DAMAGED\n"
+                          "  damage disk-size-zero: the next 1 disks are this one again\n"
+                          "  damage track-beyond-disk at track 4: entry 688; on sectors no tool "
+                          "reads\n"
+                          "\n"
+                          "disk 63 repeats disk 62's header\n"
+                          "\n"
+                          "findings:\n"),
+            std::string::npos)
+      << last.out;
+  EXPECT_EQ(last.status, 2) << last.command;
+}
+
+TEST(InfoLayoutTest, ADamagedArchiveLeadsWithItsDamagedFiles) {
+  // Eight GAUDI disks: a sector missing from a file on disks 3 and 6, a status byte on disk 5's
+  // track 3, which no file uses (damage only with --strict).
+  std::vector<D88Disk> disks;
+  for (int d = 0; d < 8; ++d) {
+    const std::string name = "DISK " + std::to_string(d);
+    disks.push_back(d == 3 || d == 6 ? damagedGaudiDisk(name) : gaudiDisk(name));
+  }
+  sectorOf(disks[5], 3, 2).status = 0x10;
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage(disks));
+  const RunResult result = runInfo(ws, {"--strict", kImage});
+  EXPECT_EQ(
+      result.out,
+      "../image.d88: 269664 bytes, 8 disks\n"
+      "  damaged files: 1 on disk 3, 1 on disk 6\n"
+      "  damaged with no file hurt: disk 5\n"
+      "\n"
+      "disk 0 at offset 0: \"DISK 0\", 2HD, not write-protected, 33968 bytes, 4 tracks, 32 sectors "
+      "of 1024\n"
+      "  folders: 000 (d88vol, d88fat)\n"
+      "  fits gaudi: d88vol reads it (disk letter A)\n"
+      "  2 files, all intact: disk ok\n"
+      "\n"
+      "disk 1 at offset 33968: \"DISK 1\", 2HD, not write-protected, 33968 bytes, 4 tracks, 32 "
+      "sectors of 1024\n"
+      "  folders: 001 (d88vol, d88fat)\n"
+      "  fits gaudi: d88vol reads it (disk letter A)\n"
+      "  2 files, all intact: disk ok\n"
+      "\n"
+      "disk 2 at offset 67936: \"DISK 2\", 2HD, not write-protected, 33968 bytes, 4 tracks, 32 "
+      "sectors of 1024\n"
+      "  folders: 002 (d88vol, d88fat)\n"
+      "  fits gaudi: d88vol reads it (disk letter A)\n"
+      "  2 files, all intact: disk ok\n"
+      "\n"
+      "disk 3 at offset 101904: \"DISK 3\", 2HD, not write-protected, 32928 bytes, 4 tracks, 31 "
+      "sectors of 1024\n"
+      "  folders: 003 (d88vol, d88fat)\n"
+      "  fits gaudi: d88vol reads it (disk letter A)\n"
+      "  2 files, 1 damaged: disk DAMAGED\n"
+      "    003/GAME.COM  3000 bytes  1989/07/14 10:30:00  A R  entry 2, track 1 sector 6: DAMAGED\n"
+      "      damage sector-missing at track 1 sector 7: from byte 1024: written as zero bytes\n"
+      "      note replaced-with-d: by entry 2 of disk 4\n"
+      "      bytes 1024-2999: zero bytes\n"
+      "  damage sector-missing at track 1 sector 7: no record has its ID\n"
+      "\n"
+      "disk 4 at offset 134832: \"DISK 4\", 2HD, not write-protected, 33968 bytes, 4 tracks, 32 "
+      "sectors of 1024\n"
+      "  folders: 004 (d88vol, d88fat)\n"
+      "  fits gaudi: d88vol reads it (disk letter A)\n"
+      "  2 files, all intact: disk ok\n"
+      "\n"
+      "disk 5 at offset 168800: \"DISK 5\", 2HD, not write-protected, 33968 bytes, 4 tracks, 32 "
+      "sectors of 1024\n"
+      "  folders: 005 (d88vol, d88fat)\n"
+      "  fits gaudi: d88vol reads it (disk letter A)\n"
+      "  2 files, all intact: disk DAMAGED\n"
+      "  damage bad-status at track 3 sector 2 (record 1): status 0x10; on sectors no tool reads\n"
+      "\n"
+      "disk 6 at offset 202768: \"DISK 6\", 2HD, not write-protected, 32928 bytes, 4 tracks, 31 "
+      "sectors of 1024\n"
+      "  folders: 006 (d88vol, d88fat)\n"
+      "  fits gaudi: d88vol reads it (disk letter A)\n"
+      "  2 files, 1 damaged: disk DAMAGED\n"
+      "    006/GAME.COM  3000 bytes  1989/07/14 10:30:00  A R  entry 2, track 1 sector 6: DAMAGED\n"
+      "      damage sector-missing at track 1 sector 7: from byte 1024: written as zero bytes\n"
+      "      note replaced-with-d: by entry 2 of disk 7\n"
+      "      bytes 1024-2999: zero bytes\n"
+      "  damage sector-missing at track 1 sector 7: no record has its ID\n"
+      "\n"
+      "disk 7 at offset 235696: \"DISK 7\", 2HD, not write-protected, 33968 bytes, 4 tracks, 32 "
+      "sectors of 1024\n"
+      "  folders: 007 (d88vol, d88fat)\n"
+      "  fits gaudi: d88vol reads it (disk letter A)\n"
+      "  2 files, all intact: disk ok\n"
+      "\n"
+      "findings:\n"
+      "  bad-status (damage): a sector whose controller status is not 0 (a CRC error or the like); "
+      "on a file, one its bytes come from\n"
+      "  sector-missing (damage): a sector the volume needs is not on its track, or is cut short; "
+      "on a file, from where its bytes are not read, and what stands in their place\n"
+      "  replaced-with-d (note): with -d, a later disk's file of the same name replaces this one\n"
+      "\n"
+      "../image.d88: DAMAGED\n"
+      "\n")
+      << result.command;
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 2) << result.command;
+  // With -v every file stands in directory order, the intact ones too.
+  const RunResult verbose = runInfo(ws, {"--strict", "-v", kImage});
+  EXPECT_EQ(verbose.out.rfind("../image.d88: 269664 bytes, 8 disks\n"
+                              "  damaged files: 1 on disk 3, 1 on disk 6\n"
+                              "  damaged with no file hurt: disk 5\n",
+                              0),
+            0u)
+      << verbose.out;
+  EXPECT_NE(
+      verbose.out.find(
+          "  2 files, 1 damaged: disk DAMAGED\n"
+          "  gaudi files, as d88vol writes them:\n"
+          "    003/README.TXT  30 bytes  1989/07/14 10:30:00  A  entry 1, track 1 sector 5: "
+          "ok, see notes\n"
+          "      note replaced-with-d: by entry 1 of disk 4\n"
+          "    003/GAME.COM  3000 bytes  1989/07/14 10:30:00  A R  entry 2, track 1 sector 6: "
+          "DAMAGED\n"
+          "      damage sector-missing at track 1 sector 7: from byte 1024: written as zero "
+          "bytes\n"
+          "      note replaced-with-d: by entry 2 of disk 4\n"
+          "      bytes 1024-2999: zero bytes\n"
+          "  damage sector-missing at track 1 sector 7: no record has its ID\n"),
+      std::string::npos)
+      << verbose.out;
+  EXPECT_EQ(verbose.status, 2) << verbose.command;
+  // Without --strict disk 5 is ok: its damage hurts nothing a tool reads.
+  const RunResult loose = runInfo(ws, {kImage});
+  EXPECT_EQ(loose.out.rfind("../image.d88: 269664 bytes, 8 disks\n"
+                            "  damaged files: 1 on disk 3, 1 on disk 6\n"
+                            "\n",
+                            0),
+            0u)
+      << loose.out;
+  EXPECT_EQ(loose.status, 2) << loose.command;
+}
+
 } // namespace
+
+// ---- The map, and damage no tool reads ----
+
+constexpr char kMapKey[] =
+    "key:\n"
+    "  A-Z a-z  bytes of a file the tools write (named below its disk's map); & a later file\n"
+    "  #        directory\n"
+    "  =        allocation table\n"
+    "  ^        boot sector\n"
+    "  ,        read by a tool that finds no volume of its kind on the disk\n"
+    "  .        read by no tool\n"
+    "  _        a sector a volume asks for that the track lacks (after the track's records)\n"
+    "  !        status byte not 0\n"
+    "  ~        deleted-data mark\n"
+    "  *        duplicate ID: a later record of an ID, never read\n"
+    "  %        data length not 128 << N\n";
+
+TEST(InfoMapTest, MarksWhatEachRecordIsReadForTrackByTrack) {
+  // The FAT12 sample: d88vol's and d88cpm's directory reads find no volume of theirs (","), and
+  // the second table copy (track 1, sectors 4 and 5) is read by none.
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage(sampleFatImage()));
+  const RunResult result = runInfo(ws, {"--map", kImage});
+  EXPECT_EQ(result.out, std::string("../image.d88: 1 disk\n"
+                                    "\n"
+                                    "disk 0 at offset 0: \"FAT SAMPLE\": ok\n"
+                                    "  track   0  ........\n"
+                                    "  track   1  ,==,.###\n"
+                                    "  track   2  ###ABBBB\n"
+                                    "  track   3  BCC..C..\n"
+                                    "  track   4  .......C\n"
+                                    "  track   5  ........\n"
+                                    "  A  000/README.DOC (d88fat entry 1): ok\n"
+                                    "  B  000/PROGRAM.EXE (d88fat entry 2): ok\n"
+                                    "  C  000/SCENARIO.DAT (d88fat entry 3): ok\n"
+                                    "\n") +
+                            kMapKey + "\n../image.d88: ok\n\n")
+      << result.command;
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 0) << result.command;
+}
+
+TEST(InfoMapTest, MarksDamageBeforeWhatTheRecordIsReadFor) {
+  // README.TXT's sector (track 1, sector 5) with a status byte, GAME.COM's second sector (track
+  // 1, sector 7) gone, a deleted mark where d88cpm looks for its directory (track 2, sector 1),
+  // a later record of track 3 with sector 2's ID, and a short record on track 0. The run of
+  // GAME.COM stops at the sector it lacks, so sector 8 is read by none.
+  D88Disk disk = gaudiDisk("DAMAGED");
+  sectorOf(disk, 1, 5).status = 0x10;
+  dropSector(disk, 1, 7);
+  sectorOf(disk, 2, 1).deleted = 0x10;
+  disk.tracks[3].records.push_back(makeSector(1, 1, 2, 3, 1024, 0xE5));
+  sectorOf(disk, 0, 3).data.resize(512);
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({disk}));
+  const RunResult result = runInfo(ws, {"--map", kImage});
+  EXPECT_EQ(result.out, std::string("../image.d88: 1 disk\n"
+                                    "\n"
+                                    "disk 0 at offset 0: \"DAMAGED\": DAMAGED\n"
+                                    "  track   0  ..%.....\n"
+                                    "  track   1  ####!B. _\n"
+                                    "  track   2  ~,,,....\n"
+                                    "  track   3  ........*\n"
+                                    "  A  000/README.TXT (d88vol entry 1): DAMAGED\n"
+                                    "  B  000/GAME.COM (d88vol entry 2): DAMAGED\n"
+                                    "\n") +
+                            kMapKey + "\n../image.d88: DAMAGED\n\n")
+      << result.command;
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 2) << result.command;
+}
+
+TEST(InfoMapTest, DamageNoToolReadsCountsOnlyWithStrict) {
+  // A status byte on track 0, which no tool reads, a deleted mark and a short record on track 3
+  // past the last file: listed, but the disk is damaged only with --strict.
+  D88Disk disk = gaudiDisk("UNREAD");
+  sectorOf(disk, 0, 1).status = 0x40;
+  sectorOf(disk, 3, 8).deleted = 0x10;
+  sectorOf(disk, 3, 5).data.resize(100);
+  // The same with a status byte on GAME.COM's last sector, which d88vol reads.
+  D88Disk read = disk;
+  sectorOf(read, 1, 8).status = 0x40;
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({disk}));
+  const std::string readImage = writeBeside(ws, "read.d88", buildD88({read}));
+  const struct {
+    const char* what;
+    std::string image;
+    bool strict;
+    int status;
+    const char* state;
+  } cases[] = {
+      {"damage on unread sectors alone", kImage, false, 0, "ok"},
+      {"damage on unread sectors, --strict", kImage, true, 2, "DAMAGED"},
+      {"damage on a sector a file comes from", readImage, false, 2, "DAMAGED"},
+      {"the same, --strict", readImage, true, 2, "DAMAGED"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    const std::vector<std::string> strict =
+        test.strict ? std::vector<std::string>{"--strict"} : std::vector<std::string>{};
+    // With -v every finding stands on a line of its own, saying where no tool reads it.
+    const RunResult text = runInfo(ws, join(strict, {"-v", test.image}));
+    EXPECT_EQ(text.status, test.status) << text.command;
+    EXPECT_NE(text.out.find("damage bad-status at track 0 sector 1 (record 0): status 0x40; on "
+                            "sectors no tool reads\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find(std::string(": disk ") + test.state + "\n"), std::string::npos)
+        << text.out;
+    const RunResult summary = runInfo(ws, join(strict, {"-s", test.image}));
+    EXPECT_EQ(summary.status, test.status) << summary.command;
+    EXPECT_NE(summary.out.find(std::string(":0 ") + test.state + " gaudi "), std::string::npos)
+        << summary.out;
+    const RunResult json = runInfo(ws, join({"--json", test.image}, strict));
+    EXPECT_EQ(json.status, test.status) << json.command;
+    const Json image = Json::parse(json.out);
+    EXPECT_EQ(image["status"], test.status == 2 ? "damaged" : "ok");
+    EXPECT_EQ(image["disks"][0]["damaged"], test.status == 2);
+    const RunResult map = runInfo(ws, join({"--map", test.image}, strict));
+    EXPECT_EQ(map.status, test.status) << map.command;
+    EXPECT_NE(map.out.find(std::string("\"UNREAD\": ") + test.state + "\n"), std::string::npos)
+        << map.out;
+  }
+}
+
+TEST(InfoMapTest, ADiskRepeatingAnEarlierHeaderIsOneLine) {
+  // A disk size of 0: the chain stays at the one header for all 64 disks.
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({headerOnly("ZERO", 0)}));
+  const RunResult result = runInfo(ws, {"--map", kImage});
+  std::string expected = "../image.d88: 64 disks\n\ndisk 0 at offset 0: \"ZERO\": DAMAGED\n";
+  for (int d = 1; d < 64; ++d)
+    expected += "disk " + std::to_string(d) +
+                " at offset 0: \"ZERO\": the same disk header as disk 0 again\n";
+  EXPECT_EQ(result.out, expected + "\n" + kMapKey + "\n../image.d88: DAMAGED\n\n")
+      << result.command;
+  EXPECT_EQ(result.status, 2) << result.command;
+}
 
 // ---- Aliased tracks ----
 
@@ -1620,6 +2095,8 @@ TEST(InfoTextTest, FlagsTheFilesOfAnAliasedTrack) {
   ToolWorkspace ws;
   ASSERT_TRUE(ws.writeImage({aliasedFat()}));
   const RunResult result = runInfo(ws, {kImage});
+  // The files lead; the container's findings follow, on records no run reads through their own
+  // track's entry.
   EXPECT_EQ(result.out,
             "../image.d88: 58928 bytes, 1 disk\n"
             "\n"
@@ -1627,10 +2104,7 @@ TEST(InfoTextTest, FlagsTheFilesOfAnAliasedTrack) {
             "sectors of 1024\n"
             "  folders: 000 (d88vol, d88fat)\n"
             "  fits fat: d88fat reads it\n"
-            "  damage id-track-mismatch at track 10 sector 1 (record 0) (8 records): C 1 H 1\n"
-            "  damage track-shared at track 10: with track 3\n"
-            "  damage track-unreached: 8320 bytes of records at offset 25648 of the disk\n"
-            "  fat files, as d88fat writes them:\n"
+            "  3 files, 2 damaged: disk DAMAGED\n"
             "    000/A.DAT  2000 bytes  1990/01/02 12:00:00  A  entry 0, clusters 15-16: DAMAGED\n"
             "      damage track-unreached at track 3 sector 1 (record 0): its ID stands again in "
             "the 8320 bytes at offset 25648 of the disk that no entry reaches\n"
@@ -1639,8 +2113,11 @@ TEST(InfoTextTest, FlagsTheFilesOfAnAliasedTrack) {
             "      damage track-unreached at track 3 sector 3 (record 2): its ID stands again in "
             "the 8320 bytes at offset 25648 of the disk that no entry reaches\n"
             "      bytes 0-499: sector whose ID stands again where no entry reaches\n"
-            "    000/C.DAT  100 bytes  1990/01/02 12:00:00  A  entry 2, clusters 10: ok\n"
-            "  3 files, 2 damaged: disk DAMAGED\n"
+            "  damage id-track-mismatch at track 10 sector 1 (record 0) (8 records): C 1 H 1; on "
+            "sectors no tool reads\n"
+            "  damage track-shared at track 10: with track 3; on sectors no tool reads\n"
+            "  damage track-unreached: 8320 bytes of records at offset 25648 of the disk; on "
+            "sectors no tool reads\n"
             "\n"
             "findings:\n"
             "  id-track-mismatch (damage): an ID whose C or H differ from the track's\n"

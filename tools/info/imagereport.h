@@ -49,6 +49,52 @@ struct FileReport {
   std::vector<ByteRange> ranges;
 };
 
+// What a tool's run reads a sector record for.
+enum class SectorUse : std::uint8_t {
+  FileBytes,  // bytes of a file the tool writes (or the rest of the block it reads them with)
+  Directory,  // the directory, which is also what tells whether the disk is a volume of the kind
+  Table,      // the allocation table
+  BootSector, // the boot sector of a standard FAT12 volume
+};
+
+// One read of a sector record by a tool's run, as the inspection carries the run out. A volume
+// that asks for a sector its track lacks (or a track that is absent) reads no record: `record`
+// is -1 then, and `sector` names what it asked for.
+struct SectorUseRecord {
+  std::int16_t track = -1;
+  std::int16_t record = -1; // position in the track's walk
+  std::uint8_t sector = 0;  // the sector number R asked for
+  SectorUse use = SectorUse::FileBytes;
+  VolumeKind kind = VolumeKind::Gaudi;
+  // The disk is a volume of `kind`. A tool also reads the disks that are none: for the test that
+  // tells it so, and d88fat for the files it writes from whatever bytes it finds.
+  bool volume = true;
+  bool other = false;     // `file` indexes the disk's otherFiles, not its files
+  std::int32_t file = -1; // the file whose bytes it holds (FileBytes), else -1
+};
+
+// What the container's findings say of one sector record, and whether a tool's run reads it:
+// RecordFlag bits.
+enum RecordFlag : std::uint16_t {
+  kRecordBadStatus = 0x01,      // bad-status
+  kRecordDeletedData = 0x02,    // deleted-data
+  kRecordDuplicateId = 0x04,    // duplicate-id: a later record of an ID, never read
+  kRecordLengthMismatch = 0x08, // length-mismatch
+  kRecordIdTrackMismatch = 0x10,
+  kRecordCountMismatch = 0x20,
+  kRecordPastDisk = 0x40, // record-past-disk
+  kRecordCut = 0x80,      // record-cut
+  kRecordRead = 0x100,    // one of `uses` reads it
+};
+// The RecordFlag of a finding code that stands on single records; 0 for any other.
+std::uint16_t recordFlagOf(Code code);
+
+// A present track's sector records in walk order, one RecordFlag set each.
+struct TrackRecords {
+  std::int32_t track = 0;
+  std::vector<std::uint16_t> flags;
+};
+
 struct DiskReport {
   std::int32_t index = 0;
   std::int64_t offset = 0;
@@ -71,6 +117,13 @@ struct DiskReport {
   // Files a tool writes on this disk from bytes that are no volume of its kind (fits false): d88fat
   // lists and writes every disk's directory. In directory order; never damage to the image.
   std::vector<FileReport> otherFiles;
+  // Every present track's records, in track order, and every read the tools' runs make of them.
+  std::vector<TrackRecords> tracks;
+  std::vector<SectorUseRecord> uses;
+  // The tracks that `uses` read or ask a sector of, in rising order.
+  std::vector<std::int32_t> tracksUsed;
+  // Container damage on sectors no tool reads counts as damage too (--strict).
+  bool strict = false;
 };
 
 struct ImageReport {
@@ -88,13 +141,16 @@ struct ImageReport {
 bool isWritten(const FileReport& file);
 
 // A finding of damage on the file (of a volume the disk is), the disk (or one of its files), the
-// image (or one of its disks).
+// image (or one of its disks). Container damage on sector records no tool reads hurts no file:
+// it counts only on a disk inspected with `strict`.
 bool isDamaged(const FileReport& file);
 bool isDamaged(const DiskReport& disk);
 bool isDamaged(const ImageReport& image);
 
 // True when `finding`, one of the disk's own findings, stands on a sector record that no tool's
-// run reads: damage there hurts no file.
+// run reads: damage there hurts no file. A finding on a track but no record stands on every
+// record of the track; one that counts several records of its track, on each record that
+// carries its code. Track data no entry reaches stands on records no run reads.
 bool onUnreadSector(const DiskReport& disk, const Finding& finding);
 
 #endif

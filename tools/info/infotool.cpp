@@ -11,6 +11,7 @@
 #include "imagereport.h"
 #include "inspectimage.h"
 #include "jsonreport.h"
+#include "mapreport.h"
 #include "nametext.h"
 #include "textreport.h"
 
@@ -24,8 +25,11 @@ constexpr char kHelp[] =
     "is damaged. Nothing is written anywhere.\n"
     "\n"
     "  -s, --summary  one line per disk\n"
-    "  -v, --verbose  list the files a tool writes on a disk of another kind one by one\n"
+    "  -v, --verbose  list intact files too, every finding on a line of its own, and the\n"
+    "                 files a tool writes on a disk of another kind\n"
     "      --json     one JSON object per image, one per line (see d88info(1))\n"
+    "      --map      one line per track, one mark per sector record (see d88info(1))\n"
+    "      --strict   count damage on sectors no tool reads as damage too\n"
     "  -h, --help     show this help and end\n"
     "      --version  show the version and end\n"
     "\n"
@@ -39,7 +43,7 @@ D88Image image;
 // would only delay the end of the run.
 ImageReport& report = *new ImageReport;
 
-enum class Format { Text, Summary, Json };
+enum class Format { Text, Summary, Json, Map };
 
 void writeReport(Format format, Charset charset, bool verbose) {
   switch (format) {
@@ -51,6 +55,9 @@ void writeReport(Format format, Charset charset, bool verbose) {
     break;
   case Format::Json:
     writeJsonReport(report, stdout);
+    break;
+  case Format::Map:
+    writeMapReport(report, charset, stdout, mapInColour(stdout));
     break;
   }
 }
@@ -76,6 +83,7 @@ int runInfo(int argc, char** argv) {
   prepareConsoleStreams();
   Format format = Format::Text;
   bool verbose = false;
+  bool strict = false;
   const char* formatOption = nullptr; // the option that chose the format, for a clash
   // Options may stand anywhere among the images, as with most commands; after "--" every
   // argument is an image.
@@ -88,14 +96,18 @@ int runInfo(int argc, char** argv) {
     } else if (std::strcmp(argument, "--") == 0) {
       optionsEnd = true;
     } else if (std::strcmp(argument, "--json") == 0 || std::strcmp(argument, "-s") == 0 ||
-               std::strcmp(argument, "--summary") == 0) {
-      const Format chosen = std::strcmp(argument, "--json") == 0 ? Format::Json : Format::Summary;
+               std::strcmp(argument, "--summary") == 0 || std::strcmp(argument, "--map") == 0) {
+      const Format chosen = std::strcmp(argument, "--json") == 0  ? Format::Json
+                            : std::strcmp(argument, "--map") == 0 ? Format::Map
+                                                                  : Format::Summary;
       if (formatOption != nullptr && chosen != format)
         return usageError(formatOption, (std::string(" contradicts ") + argument).c_str());
       format = chosen;
       formatOption = argument;
     } else if (std::strcmp(argument, "-v") == 0 || std::strcmp(argument, "--verbose") == 0) {
       verbose = true;
+    } else if (std::strcmp(argument, "--strict") == 0) {
+      strict = true;
     } else if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
       putText(kUsage, stdout);
       putText(kHelp, stdout);
@@ -122,7 +134,7 @@ int runInfo(int argc, char** argv) {
     // The report is held in memory whole; should the host refuse it the memory, this image's
     // report is lost, said so, and the next image goes on.
     try {
-      inspectImage(image, path, report);
+      inspectImage(image, path, report, strict);
       writeReport(format, charset, verbose);
     } catch (const std::bad_alloc&) {
       report = ImageReport();

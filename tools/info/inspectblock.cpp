@@ -83,7 +83,10 @@ void resetBlockRun() { run.restart(); }
 
 void inspectBlock(D88Image& image, DiskReport& disk) {
   useSectorRange(image, block::kSectorRange);
-  if (!run.readDisk(image, &directoryLog, disk.index)) return;
+  const bool volume = run.readDisk(image, &directoryLog, disk.index);
+  noteUses(directoryLog.sectors, listedSectors(directoryLog),
+           useFor(SectorUse::Directory, VolumeKind::Block, volume), disk);
+  if (!volume) return;
   disk.block = true;
   disk.blockFolder = run.folder();
   noteDirectoryRead(image, directoryLog, run.directoryBytes(), block::kDirectorySize, Fill::Zeros,
@@ -101,8 +104,12 @@ void inspectBlock(D88Image& image, DiskReport& disk) {
     if (file.refused) report.findings.push_back(makeFinding(Code::NameRefused));
     report.blocks.assign(file.file.entry.blocks, file.file.entry.blocks + file.file.blockCount);
     run.readFile(image, file, blockLogs);
-    for (int k = 0; k < file.file.blockCount; ++k)
+    for (int k = 0; k < file.file.blockCount; ++k) {
       noteBlock(image, file, k, last, report, disk);
+      // d88cpm reads the block whole, its sectors past the file's last byte too.
+      noteUses(blockLogs[k].sectors, listedSectors(blockLogs[k]),
+               fileUse(VolumeKind::Block, true, disk.files.size()), disk);
+    }
     disk.files.push_back(std::move(report));
   }
 

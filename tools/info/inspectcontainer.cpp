@@ -22,12 +22,16 @@ std::uint64_t idKey(std::int32_t track, std::uint32_t c, std::uint32_t h, std::u
 
 constexpr int kCodeCount = static_cast<int>(Code::NoDisk) + 1;
 
-// One finding per code and track, counting how often it stands there; kept in code order.
+// One finding per code and track, counting how often it stands there; kept in code order. With
+// `flags`, each record's flags tell the codes that stand on it.
 class TrackFindings {
 public:
   explicit TrackFindings(int track) : trackIndex(track), standing() {}
+  void markRecords(std::vector<std::uint16_t>* flags) { recordFlags = flags; }
   void add(Code code, const SectorRecordInfo& record, std::int64_t value = 0,
            std::int64_t value2 = 0) {
+    if (recordFlags != nullptr)
+      (*recordFlags)[static_cast<std::size_t>(record.position)] |= recordFlagOf(code);
     Finding& finding = byCode[static_cast<int>(code)];
     if (standing[static_cast<int>(code)]) {
       ++finding.count;
@@ -54,6 +58,7 @@ public:
 
 private:
   int trackIndex;
+  std::vector<std::uint16_t>* recordFlags = nullptr;
   bool standing[kCodeCount];
   Finding byCode[kCodeCount];
 };
@@ -277,6 +282,9 @@ void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& d
     ++disk.tracksPresent;
     TrackEnd end = TrackEnd::Refused;
     const std::int32_t count = image.readTrackRecords(t, records, D88Image::kMaxTrackRecords, end);
+    disk.tracks.push_back(
+        TrackRecords{t, std::vector<std::uint16_t>(static_cast<std::size_t>(count))});
+    found.markRecords(&disk.tracks.back().flags);
     for (std::int32_t k = 0; k < count; ++k) {
       const SectorRecordInfo& record = records[k];
       if (record.n < 8) {

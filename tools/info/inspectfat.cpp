@@ -95,6 +95,32 @@ void noteBufferBytes(const D88Image& image, std::int64_t from, std::int64_t leng
   }
 }
 
+// The reads that bring the bytes [from, from + length) of the disk buffer: the record the load
+// read each cluster's sector from (cluster n lies on logical sector n + 9). A sector past where
+// its track's read stopped was not read of this disk.
+void noteBufferUses(std::int64_t from, std::int64_t length, const SectorUseRecord& why,
+                    DiskReport& disk) {
+  const FatLoadLog& loadLog = run.loadLog();
+  const std::int64_t first = from / fat::kClusterSize - 1; // clusterData's rule, backwards
+  const std::int64_t last = (from + length - 1) / fat::kClusterSize - 1;
+  for (std::int64_t cluster = first; cluster <= last; ++cluster) {
+    const SectorPlace place =
+        logicalSector(static_cast<std::int32_t>(cluster) + fat::kClusterSector, fat::kSectorRange);
+    if (place.track > fat::kLastLoadedTrack) continue;
+    const int index = place.sector - fat::kFirstSector;
+    if (index >= loadLog.trackSectorCount[place.track]) continue;
+    noteUses(&loadLog.trackSectors[place.track][index], 1, why, disk);
+  }
+}
+
+// The reads the file's chain (as inspectChain last followed it) takes its bytes from.
+void noteChainUses(const SectorUseRecord& why, DiskReport& disk) {
+  for (int k = 0; k < chain.wholeCount; ++k)
+    noteBufferUses(static_cast<std::int64_t>(chain.whole[k] + 1) * fat::kClusterSize,
+                   fat::kClusterSize, why, disk);
+  if (chain.tailLength > 0) noteBufferUses(chain.tailOffset, chain.tailLength, why, disk);
+}
+
 void inspectChain(const D88Image& image, const DosDirEntry& entry, FileReport& file,
                   DiskReport& disk) {
   run.followChain(entry, chain);
@@ -166,6 +192,10 @@ void inspectFat(D88Image& image, DiskReport& disk) {
   run.loadDisk(image, disk.index, false); // the report needs no byte of the tracks
   const FatLoadLog& loadLog = run.loadLog();
   disk.fat = run.fitsFat();
+  noteUses(loadLog.table.sectors, listedSectors(loadLog.table),
+           useFor(SectorUse::Table, VolumeKind::Fat, disk.fat), disk);
+  noteUses(loadLog.directory.sectors, listedSectors(loadLog.directory),
+           useFor(SectorUse::Directory, VolumeKind::Fat, disk.fat), disk);
   // Files written from bytes that are no FAT12 volume are the disk's other kind's business: what
   // their reads meet is not said on the disk.
   DiskReport elsewhere = DiskReport();
@@ -204,6 +234,7 @@ void inspectFat(D88Image& image, DiskReport& disk) {
       report.findings.push_back(makeFinding(Code::NameRefused));
     } else if (entry.size != 0) {
       inspectChain(image, entry, report, said);
+      noteChainUses(fileUse(VolumeKind::Fat, disk.fat, files.size(), !disk.fat), disk);
     }
     files.push_back(std::move(report));
   }
@@ -227,8 +258,9 @@ void inspectFat(D88Image& image, DiskReport& disk) {
 
 void inspectFatBoot(D88Image& image, DiskReport& disk) {
   std::memset(bootSector, 0, sizeof bootSector);
-  if (image.readSector(kBootTrack, 0, 0, kBootSector, fat::kSizeCode, bootSector,
-                       sizeof bootSector) < static_cast<std::int32_t>(sizeof bootSector))
+  SectorRead read;
+  if (image.readSector(kBootTrack, 0, 0, kBootSector, fat::kSizeCode, bootSector, sizeof bootSector,
+                       &read) < static_cast<std::int32_t>(sizeof bootSector))
     return;
   const std::uint8_t* b = bootSector;
   const int bytesPerSector = b[11] | b[12] << 8;
@@ -248,4 +280,8 @@ void inspectFatBoot(D88Image& image, DiskReport& disk) {
                  tables >= 1 && tables <= 2 && rootEntries > 0 && rootEntries % 32 == 0 &&
                  totalSectors > 0 && media >= 0xF0 && sectorsPerTable > 0 && sectorsPerTrack > 0 &&
                  sectorsPerTrack <= 63 && heads >= 1 && heads <= 2;
+  // The rest of such a volume is read by other programs, after d88conv, which this report does
+  // not follow; its boot sector is what makes the disk one.
+  if (disk.fatBoot)
+    noteUses(&read, 1, useFor(SectorUse::BootSector, VolumeKind::FatBoot, true), disk);
 }

@@ -214,3 +214,48 @@ void noteDate(FileReport& file) {
     return;
   file.findings.push_back(makeFinding(Code::DateOutOfRange, static_cast<std::int64_t>(stamp)));
 }
+
+SectorUseRecord useFor(SectorUse use, VolumeKind kind, bool volume) {
+  SectorUseRecord why;
+  why.use = use;
+  why.kind = kind;
+  why.volume = volume;
+  return why;
+}
+
+SectorUseRecord fileUse(VolumeKind kind, bool volume, std::size_t file, bool other) {
+  SectorUseRecord why = useFor(SectorUse::FileBytes, kind, volume);
+  why.other = other;
+  why.file = static_cast<std::int32_t>(file);
+  return why;
+}
+
+void noteUses(const SectorRead* sectors, std::int32_t count, const SectorUseRecord& why,
+              DiskReport& disk) {
+  for (std::int32_t k = 0; k < count; ++k) {
+    const SectorRead& read = sectors[k];
+    SectorUseRecord use = why;
+    use.track = static_cast<std::int16_t>(read.track);
+    use.sector = static_cast<std::uint8_t>(read.r);
+    use.record = static_cast<std::int16_t>(read.found ? read.record.position : -1);
+    disk.uses.push_back(use);
+  }
+}
+
+void markReadRecords(DiskReport& disk) {
+  std::vector<TrackRecords*> byTrack(D88Image::kTrackCount, nullptr);
+  for (TrackRecords& track : disk.tracks)
+    byTrack[static_cast<std::size_t>(track.track)] = &track;
+  std::vector<bool> used(D88Image::kTrackCount, false);
+  for (const SectorUseRecord& use : disk.uses) {
+    if (use.track < 0 || use.track >= D88Image::kTrackCount) continue;
+    used[static_cast<std::size_t>(use.track)] = true;
+    if (use.record < 0) continue;
+    TrackRecords* track = byTrack[static_cast<std::size_t>(use.track)];
+    if (track != nullptr && static_cast<std::size_t>(use.record) < track->flags.size())
+      track->flags[static_cast<std::size_t>(use.record)] |= kRecordRead;
+  }
+  for (std::int32_t t = 0; t < D88Image::kTrackCount; ++t) {
+    if (used[static_cast<std::size_t>(t)]) disk.tracksUsed.push_back(t);
+  }
+}

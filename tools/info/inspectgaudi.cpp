@@ -12,7 +12,10 @@ RunLog log;
 
 void inspectGaudi(D88Image& image, DiskReport& disk) {
   useSectorRange(image, gaudi::kSectorRange);
-  if (!run.readDisk(image, &log)) return;
+  const bool volume = run.readDisk(image, &log);
+  noteUses(log.sectors, listedSectors(log), useFor(SectorUse::Directory, VolumeKind::Gaudi, volume),
+           disk);
+  if (!volume) return;
   disk.gaudi = true;
   disk.gaudiLetter = run.diskLetter();
   noteDirectoryRead(image, log, run.directoryBytes(), gaudi::kDirectorySize, Fill::Zeros, disk);
@@ -38,6 +41,8 @@ void inspectGaudi(D88Image& image, DiskReport& disk) {
     } else {
       if (listed.refused) report.findings.push_back(makeFinding(Code::NameRefused));
       (void)run.readFile(image, listed, &log);
+      noteUses(log.sectors, listedSectors(log), fileUse(VolumeKind::Gaudi, true, disk.files.size()),
+               disk);
       // d88vol zeroes all it did not read whole, a short record's bytes too.
       const std::int64_t unread = noteRun(image, log.sectors, listedSectors(log), 0, file.size,
                                           false, Fill::Zeros, report, disk);

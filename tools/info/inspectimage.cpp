@@ -98,7 +98,7 @@ void markReplaced(ImageReport& report) {
   markLater(report, VolumeKind::Block, false, Code::Replaced);
 }
 
-void inspectImage(D88Image& image, const char* path, ImageReport& report) {
+void inspectImage(D88Image& image, const char* path, ImageReport& report, bool strict) {
   report = ImageReport();
   report.path = path;
   report.opened = image.open(path);
@@ -122,6 +122,7 @@ void inspectImage(D88Image& image, const char* path, ImageReport& report) {
     image.readAheadDisk();
     DiskReport disk;
     disk.index = i;
+    disk.strict = strict;
     disk.offset = image.diskStart(i);
     if (i > 0 && disk.offset == report.disks.back().offset) {
       const DiskReport& before = report.disks.back();
@@ -141,6 +142,7 @@ void inspectImage(D88Image& image, const char* path, ImageReport& report) {
     inspectBlock(image, disk);
     inspectFat(image, disk);
     inspectFatBoot(image, disk);
+    markReadRecords(disk);
     report.disks.push_back(std::move(disk));
   }
   report.readFailed = image.readFailed();

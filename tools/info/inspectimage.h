@@ -8,7 +8,8 @@
 
 // Opens `path` with `image` (closing whatever it had open), inspects it whole and closes it.
 // The report says whether the image could be opened, and whether the system failed to read it
-// or to tell its size (the report then holds what was read before).
-void inspectImage(D88Image& image, const char* path, ImageReport& report);
+// or to tell its size (the report then holds what was read before). With `strict`, container
+// damage on sector records no tool reads makes its disk damaged too.
+void inspectImage(D88Image& image, const char* path, ImageReport& report, bool strict = false);
 
 #endif

@@ -91,6 +91,18 @@ void noteDirectoryRead(const D88Image& image, const RunLog& log, std::int32_t de
 // The date-out-of-range note on a file the tool writes and stamps, when its stored date and time
 // are not the instant the stamp carries them over to.
 void noteDate(FileReport& file);
+// Adds the reads of the first `count` sectors of a run's log to the disk's uses, each for what
+// `why` says (its use, kind, volume and file; its place is each read's own).
+void noteUses(const SectorRead* sectors, std::int32_t count, const SectorUseRecord& why,
+              DiskReport& disk);
+// A use of the disk's sectors by a tool's run: `use` of a volume of `kind`, which the disk is or
+// is not (`volume`).
+SectorUseRecord useFor(SectorUse use, VolumeKind kind, bool volume);
+// The same for the bytes of file `file` of the disk's files, or its otherFiles with `other`.
+SectorUseRecord fileUse(VolumeKind kind, bool volume, std::size_t file, bool other = false);
+// Marks each record the disk's uses read (kRecordRead) and lists the tracks they read or ask a
+// sector of, once its runs are all inspected.
+void markReadRecords(DiskReport& disk);
 // Adds `finding` to `findings` unless one of its code already stands there (for findings that
 // are said once per file).
 void addOnce(std::vector<Finding>& findings, const Finding& finding);

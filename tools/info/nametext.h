@@ -4,6 +4,7 @@
 #ifndef D88_INFO_NAMETEXT_H
 #define D88_INFO_NAMETEXT_H
 
+#include <cstdio>
 #include <string>
 
 enum class Charset {
@@ -16,6 +17,10 @@ enum class Charset {
 // Windows a console is written UTF-8 (converted to wide characters on the way), anything else
 // Shift-JIS as stored.
 Charset terminalCharset();
+
+// True when `out` is a terminal that shows ANSI colours (on Windows, a console that takes them
+// once asked to).
+bool showsColour(std::FILE* out);
 
 // `raw` for the terminal: bytes that do not decode, and control bytes, as \xNN; a backslash as
 // \\ so that no escape is ambiguous.

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 
 #include "nametext.h"
+
+bool showsColour(std::FILE* out) { return ::isatty(::fileno(out)) != 0; }
 
 Charset terminalCharset() {
   (void)std::setlocale(LC_CTYPE, "");

@@ -14,6 +14,15 @@ constexpr unsigned kShiftJisCodePage = 932;
 
 } // namespace
 
+bool showsColour(std::FILE* out) {
+  if (!writesToConsole(out)) return false;
+  const HANDLE handle = GetStdHandle(out == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode) == 0) return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 Charset terminalCharset() { return writesToConsole(stdout) ? Charset::Utf8 : Charset::ShiftJis; }
 
 bool readyShiftJisDecoder() { return IsValidCodePage(kShiftJisCodePage) != 0; }

@@ -99,7 +99,8 @@ private:
   std::string buffer;
 };
 
-void writeFinding(const Finding& finding, const char* indent, Text& text) {
+// The finding on one line: severity, code, place, records, details, then `after`.
+void writeFinding(const Finding& finding, const char* indent, Text& text, const char* after = "") {
   codeUsed[static_cast<int>(finding.code)] = true;
   char place[64];
   where(finding, place);
@@ -111,7 +112,7 @@ void writeFinding(const Finding& finding, const char* indent, Text& text) {
     text.number(finding.count) << " records)";
   }
   if (said[0] != '\0') text << ": " << said;
-  text << '\n';
+  text << after << '\n';
 }
 
 void writeFinding(const Finding& finding, const char* indent, std::FILE* out) {
@@ -218,8 +219,7 @@ void writeFile(const FileReport& file, Charset charset, Text& text) {
   writeRanges(file, charset, text);
 }
 
-void writeFiles(const DiskReport& disk, VolumeKind kind, Charset charset, std::FILE* out) {
-  Text text;
+void writeFiles(const DiskReport& disk, VolumeKind kind, Charset charset, Text& text) {
   bool any = false;
   for (const FileReport& file : disk.files) {
     if (file.kind != kind) continue;
@@ -227,7 +227,6 @@ void writeFiles(const DiskReport& disk, VolumeKind kind, Charset charset, std::F
     any = true;
     writeFile(file, charset, text);
   }
-  text.writeTo(out);
 }
 
 // What a volume of each kind is called in the line on files from bytes that are none.
@@ -289,6 +288,167 @@ int damagedFiles(const DiskReport& disk) {
   return count;
 }
 
+// Entries a volume lists and no tool writes: volume labels and directories.
+int listedOnly(const DiskReport& disk) {
+  return static_cast<int>(
+      std::count_if(disk.files.begin(), disk.files.end(), [](const FileReport& file) {
+        return std::any_of(file.findings.begin(), file.findings.end(),
+                           [](const Finding& f) { return f.code == Code::NotExtracted; });
+      }));
+}
+
+// The disk's files in one line that ends with the disk's verdict, then the damaged files with
+// their findings. An intact file is only counted: on an archive of many disks, listing each one
+// would bury the few that are hurt. With `verbose`, every file of each volume follows instead,
+// in directory order.
+void writeFilesLine(const DiskReport& disk, Charset charset, bool verbose, Text& text) {
+  const int listed = listedOnly(disk);
+  const int files = static_cast<int>(disk.files.size()) - listed;
+  const int damaged = damagedFiles(disk);
+  text << "  ";
+  text.number(files) << (files == 1 ? " file" : " files");
+  if (listed > 0) {
+    text << " and ";
+    text.number(listed) << (listed == 1 ? " label or directory" : " labels or directories");
+  }
+  if (damaged > 0) {
+    text << ", ";
+    text.number(damaged) << " damaged";
+  } else if (!disk.files.empty()) {
+    text << (disk.files.size() == 1 ? ", intact" : ", all intact");
+  }
+  text << ": disk " << (isDamaged(disk) ? "DAMAGED" : "ok") << '\n';
+  if (verbose) {
+    for (const VolumeKind kind : {VolumeKind::Gaudi, VolumeKind::Block, VolumeKind::Fat})
+      writeFiles(disk, kind, charset, text);
+    return;
+  }
+  for (const FileReport& file : disk.files) {
+    if (isDamaged(file)) writeFile(file, charset, text);
+  }
+}
+
+// One place of a grouped finding: its track, and the first record's R and how many records.
+void writePlace(const Finding& finding, Text& text) {
+  text.number(finding.track);
+  if (finding.sector < 0 && finding.count == 1) return;
+  text << " (";
+  if (finding.sector >= 0) {
+    text << "R ";
+    text.number(finding.sector);
+    if (finding.count > 1) text << ", ";
+  }
+  if (finding.count > 1) text.number(finding.count) << " records";
+  text << ')';
+}
+
+// The places a grouped finding's line names before it counts the rest.
+constexpr std::size_t kPlacesShown = 3;
+constexpr char kOnUnreadSector[] = "; on sectors no tool reads";
+
+// The findings of one code on several tracks, in one line: how many records (or whole tracks),
+// the first few places and how many more; with `verbose`, the count alone and each finding on a
+// line of its own below it. Those on sectors no tool reads are counted apart: they hurt no file.
+void writeGroup(const DiskReport& disk, const std::vector<const Finding*>& group, bool verbose,
+                Text& text) {
+  const Code code = group.front()->code;
+  long long records = 0;
+  long long unread = 0;
+  bool onRecords = false;
+  for (const Finding* member : group) {
+    records += member->count;
+    unread += onUnreadSector(disk, *member) ? member->count : 0;
+    onRecords = onRecords || member->sector >= 0;
+  }
+  codeUsed[static_cast<int>(code)] = true;
+  text << "  " << severityWord(code) << ' ' << codeName(code) << ": ";
+  text.number(records) << (onRecords ? " records" : " tracks");
+  if (!verbose) {
+    text << (onRecords ? ", tracks " : ": ");
+    const std::size_t shown = std::min(group.size(), kPlacesShown);
+    for (std::size_t k = 0; k < shown; ++k) {
+      if (k > 0) text << ", ";
+      writePlace(*group[k], text);
+    }
+    if (group.size() > shown) {
+      text << " and ";
+      text.number(static_cast<long long>(group.size() - shown)) << " more";
+    }
+  }
+  if (unread > 0) {
+    text << "; ";
+    text.number(unread) << " on sectors no tool reads";
+  }
+  if (!verbose) {
+    text << '\n';
+    return;
+  }
+  text << ":\n";
+  for (const Finding* member : group)
+    writeFinding(*member, "    ", text, onUnreadSector(disk, *member) ? kOnUnreadSector : "");
+}
+
+// The disk's own findings, one line per code in the order the codes first stand: a code found
+// on one track, or on none, as the finding itself; one found on several tracks as a group.
+void writeDiskFindings(const DiskReport& disk, bool verbose, Text& text) {
+  // The findings with a track, by code; those with none stand alone.
+  std::vector<const Finding*> byCode[kCodeCount];
+  for (const Finding& finding : disk.findings) {
+    if (finding.track >= 0) byCode[static_cast<int>(finding.code)].push_back(&finding);
+  }
+  for (const Finding& finding : disk.findings) {
+    std::vector<const Finding*> group;
+    if (finding.track >= 0) {
+      // Told with its code's first; the code's list is then spent.
+      group.swap(byCode[static_cast<int>(finding.code)]);
+      if (group.empty()) continue;
+    }
+    if (group.size() > 1) {
+      writeGroup(disk, group, verbose, text);
+    } else {
+      writeFinding(finding, "  ", text, onUnreadSector(disk, finding) ? kOnUnreadSector : "");
+    }
+  }
+}
+
+// Before the disks, the ones that hurt: how many damaged files each disk holds, and the disks
+// that are damaged with no file hurt. Nothing where no disk is damaged, nor for one disk, whose
+// report follows at once.
+void writeOpening(const ImageReport& report, Text& text) {
+  if (report.disks.size() < 2) return;
+  std::string files;
+  std::vector<std::int32_t> others;
+  for (const DiskReport& disk : report.disks) {
+    const int damaged = damagedFiles(disk);
+    if (damaged > 0) {
+      files += (files.empty() ? "" : ", ") + std::to_string(damaged) + " on disk " +
+               std::to_string(disk.index);
+    } else if (isDamaged(disk)) {
+      others.push_back(disk.index);
+    }
+  }
+  if (!files.empty()) text << "  damaged files: " << files << '\n';
+  if (!others.empty())
+    text << "  damaged with no file hurt: disk" << (others.size() == 1 ? " " : "s ")
+         << numberRuns(others) << '\n';
+}
+
+// A disk that repeats an earlier one's header (a size of 0 sends the chain back to it) holds
+// that disk again: it is told in one line, a run of them together. One hurt where the disk it
+// repeats is not (a damaged file, a finding of damage of another code) is told in full.
+bool toldAsRepeat(const ImageReport& report, const DiskReport& disk) {
+  if (disk.repeatOf < 0 || static_cast<std::size_t>(disk.repeatOf) >= report.disks.size())
+    return false;
+  if (damagedFiles(disk) > 0) return false;
+  const std::vector<Finding>& first =
+      report.disks[static_cast<std::size_t>(disk.repeatOf)].findings;
+  return std::all_of(disk.findings.begin(), disk.findings.end(), [&first](const Finding& finding) {
+    return severityOf(finding.code) != Severity::Damage ||
+           std::any_of(first.begin(), first.end(),
+                       [&finding](const Finding& other) { return other.code == finding.code; });
+  });
+}
+
 std::string fits(const DiskReport& disk) {
   std::string out;
   auto add = [&out](const char* kind) { out += out.empty() ? kind : std::string(",") + kind; };
@@ -332,6 +492,60 @@ const char* toolOf(VolumeKind kind) {
   return nullptr;
 }
 
+namespace {
+
+// One disk in full: its header, folders and fits, then its files and findings.
+void writeDisk(const DiskReport& disk, const std::string& path, Charset charset, bool verbose,
+               std::FILE* out) {
+  printText(out, "\ndisk %d at offset %" PRId64 ": \"%s\"", disk.index, disk.offset,
+            displayName(disk.name, charset).c_str());
+  const char* media = mediaName(disk.mediaType);
+  if (media != nullptr) {
+    printText(out, ", %s", media);
+  } else {
+    printText(out, ", media 0x%02X", disk.mediaType);
+  }
+  printText(out, ", %s, %u bytes, %d tracks",
+            disk.writeProtect != 0 ? "write-protected" : "not write-protected",
+            static_cast<unsigned>(disk.storedSize), disk.tracksPresent);
+  for (int n = 0; n < 8; ++n) {
+    if (disk.sectorsBySize[n] != 0)
+      printText(out, ", %d sectors of %d", disk.sectorsBySize[n], 128 << n);
+  }
+  if (disk.sectorsOtherSize != 0)
+    printText(out, ", %d sectors of size code 8 or more", disk.sectorsOtherSize);
+  printText(out, "\n");
+  if (disk.repeatOf >= 0)
+    printText(out, "  the same disk header as disk %d again\n", disk.repeatOf);
+  printText(out, "  folders: %03d (d88vol, d88fat)", disk.index);
+  if (disk.block) printText(out, ", %s (d88cpm)", disk.blockFolder.c_str());
+  printText(out, "\n");
+  if (disk.gaudi)
+    printText(out, "  fits gaudi: d88vol reads it (disk letter %s)\n",
+              displayName(std::string(1, static_cast<char>(disk.gaudiLetter)), charset).c_str());
+  if (disk.block)
+    printText(out, "  fits block: d88cpm reads it into %s\n", disk.blockFolder.c_str());
+  if (disk.fat) printText(out, "  fits fat: d88fat reads it\n");
+  if (disk.fatBoot)
+    printText(out,
+              "  fits fat-boot: a standard FAT12 volume with a boot sector; d88fat reads "
+              "a different layout and would list garbage; mtools reads it: d88conv "
+              "--disk %d %s disk%03d.hdm, then mcopy -s -m -i disk%03d.hdm ::* .\n",
+              disk.index, shellWord(path).c_str(), disk.index, disk.index);
+  if (!disk.gaudi && !disk.block && !disk.fat)
+    printText(out, "  fits none of the tools: none of them will extract anything sensible\n");
+  // What hurts first: the damaged files, then the disk's own damage.
+  Text text;
+  writeFilesLine(disk, charset, verbose, text);
+  writeDiskFindings(disk, verbose, text);
+  text.writeTo(out);
+  writeOtherFiles(disk, VolumeKind::Gaudi, charset, verbose, out);
+  writeOtherFiles(disk, VolumeKind::Block, charset, verbose, out);
+  writeOtherFiles(disk, VolumeKind::Fat, charset, verbose, out);
+}
+
+} // namespace
+
 void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out, bool verbose) {
   std::fill(std::begin(codeUsed), std::end(codeUsed), false);
   const std::string path = displayPath(report.path, charset);
@@ -351,54 +565,30 @@ void writeTextReport(const ImageReport& report, Charset charset, std::FILE* out,
   for (const Finding& finding : report.findings)
     writeFinding(finding, "  ", out);
 
-  for (const DiskReport& disk : report.disks) {
-    printText(out, "\ndisk %d at offset %" PRId64 ": \"%s\"", disk.index, disk.offset,
-              displayName(disk.name, charset).c_str());
-    const char* media = mediaName(disk.mediaType);
-    if (media != nullptr) {
-      printText(out, ", %s", media);
+  {
+    Text text;
+    writeOpening(report, text);
+    text.writeTo(out);
+  }
+  std::size_t d = 0;
+  while (d < report.disks.size()) {
+    const DiskReport& disk = report.disks[d];
+    if (!toldAsRepeat(report, disk)) {
+      writeDisk(disk, path, charset, verbose, out);
+      ++d;
+      continue;
+    }
+    std::size_t end = d + 1;
+    while (end < report.disks.size() && toldAsRepeat(report, report.disks[end]) &&
+           report.disks[end].repeatOf == disk.repeatOf)
+      ++end;
+    if (end == d + 1) {
+      printText(out, "\ndisk %d repeats disk %d's header\n", disk.index, disk.repeatOf);
     } else {
-      printText(out, ", media 0x%02X", disk.mediaType);
+      printText(out, "\ndisks %d-%d repeat disk %d's header\n", disk.index,
+                report.disks[end - 1].index, disk.repeatOf);
     }
-    printText(out, ", %s, %u bytes, %d tracks",
-              disk.writeProtect != 0 ? "write-protected" : "not write-protected",
-              static_cast<unsigned>(disk.storedSize), disk.tracksPresent);
-    for (int n = 0; n < 8; ++n) {
-      if (disk.sectorsBySize[n] != 0)
-        printText(out, ", %d sectors of %d", disk.sectorsBySize[n], 128 << n);
-    }
-    if (disk.sectorsOtherSize != 0)
-      printText(out, ", %d sectors of size code 8 or more", disk.sectorsOtherSize);
-    printText(out, "\n");
-    if (disk.repeatOf >= 0)
-      printText(out, "  the same disk header as disk %d again\n", disk.repeatOf);
-    printText(out, "  folders: %03d (d88vol, d88fat)", disk.index);
-    if (disk.block) printText(out, ", %s (d88cpm)", disk.blockFolder.c_str());
-    printText(out, "\n");
-    if (disk.gaudi)
-      printText(out, "  fits gaudi: d88vol reads it (disk letter %s)\n",
-                displayName(std::string(1, static_cast<char>(disk.gaudiLetter)), charset).c_str());
-    if (disk.block)
-      printText(out, "  fits block: d88cpm reads it into %s\n", disk.blockFolder.c_str());
-    if (disk.fat) printText(out, "  fits fat: d88fat reads it\n");
-    if (disk.fatBoot)
-      printText(out,
-                "  fits fat-boot: a standard FAT12 volume with a boot sector; d88fat reads "
-                "a different layout and would list garbage; mtools reads it: d88conv "
-                "--disk %d %s disk%03d.hdm, then mcopy -s -m -i disk%03d.hdm ::* .\n",
-                disk.index, shellWord(path).c_str(), disk.index, disk.index);
-    if (!disk.gaudi && !disk.block && !disk.fat)
-      printText(out, "  fits none of the tools: none of them will extract anything sensible\n");
-    for (const Finding& finding : disk.findings)
-      writeFinding(finding, "  ", out);
-    writeFiles(disk, VolumeKind::Gaudi, charset, out);
-    writeFiles(disk, VolumeKind::Block, charset, out);
-    writeFiles(disk, VolumeKind::Fat, charset, out);
-    writeOtherFiles(disk, VolumeKind::Gaudi, charset, verbose, out);
-    writeOtherFiles(disk, VolumeKind::Block, charset, verbose, out);
-    writeOtherFiles(disk, VolumeKind::Fat, charset, verbose, out);
-    printText(out, "  %zu files, %d damaged: disk %s\n", disk.files.size(), damagedFiles(disk),
-              isDamaged(disk) ? "DAMAGED" : "ok");
+    d = end;
   }
   writeMeanings(out);
   printText(out, "\n%s: %s\n\n", path.c_str(),
@@ -426,14 +616,9 @@ void writeSummary(const ImageReport& report, Charset charset, std::FILE* out) {
   }
   for (const DiskReport& disk : report.disks) {
     // Volume labels and directories are listed apart: no tool writes them.
-    const auto listed =
-        std::count_if(disk.files.begin(), disk.files.end(), [](const FileReport& file) {
-          return std::any_of(file.findings.begin(), file.findings.end(),
-                             [](const Finding& f) { return f.code == Code::NotExtracted; });
-        });
+    const int listed = listedOnly(disk);
     char listedText[32] = "";
-    if (listed > 0)
-      std::snprintf(listedText, sizeof listedText, " listed=%zu", static_cast<std::size_t>(listed));
+    if (listed > 0) std::snprintf(listedText, sizeof listedText, " listed=%d", listed);
     printText(out, "%s:%d %s %s files=%zu%s damaged=%d \"%s\"\n", path.c_str(), disk.index,
               isDamaged(disk) ? "DAMAGED" : "ok", fits(disk).c_str(),
               disk.files.size() - static_cast<std::size_t>(listed), listedText, damagedFiles(disk),
