@@ -1964,7 +1964,8 @@ constexpr char kMapKey[] =
     "  !        status byte not 0\n"
     "  ~        deleted-data mark\n"
     "  *        duplicate ID: a later record of an ID, never read\n"
-    "  %        data length not 128 << N\n";
+    "  %        data length not 128 << N\n"
+    "  @        may hold another track's data: see track-shared, track-unreached\n";
 
 TEST(InfoMapTest, MarksWhatEachRecordIsReadForTrackByTrack) {
   // The FAT12 sample: d88vol's and d88cpm's directory reads find no volume of theirs (","), and
@@ -2187,4 +2188,30 @@ TEST(InfoJsonTest, GivesTheTracksThatShareRecordsAndTheFilesReadThere) {
               {"code":"id-track-mismatch","severity":"damage","track":4,"sector":1,"record":0,
                 "count":8,"c":1,"h":1},
               {"code":"track-shared","severity":"damage","track":4,"count":1,"withTrack":3}])"));
+}
+
+TEST(InfoMapTest, MarksTheRecordsOfAnAliasedTrack) {
+  // Track 3's copy, which track 10's entry names too, holds the IDs of the records no entry
+  // reaches: every record of both walks may be another's.
+  ToolWorkspace ws;
+  ASSERT_TRUE(ws.writeImage({aliasedFat()}));
+  const RunResult result = runInfo(ws, {"--map", kImage});
+  EXPECT_EQ(result.out, std::string("../image.d88: 1 disk\n"
+                                    "\n"
+                                    "disk 0 at offset 0: \"ALIAS\": DAMAGED\n"
+                                    "  track   0  ........\n"
+                                    "  track   1  ,==,.###\n"
+                                    "  track   2  ###C....\n"
+                                    "  track   3  @@@@@@@@\n"
+                                    "  track   4  ........\n"
+                                    "  track   5  ........\n"
+                                    "  track  10  @@@@@@@@\n"
+                                    "  A  000/A.DAT (d88fat entry 0): DAMAGED\n"
+                                    "  B  000/B.DAT (d88fat entry 1): DAMAGED\n"
+                                    "  C  000/C.DAT (d88fat entry 2): ok\n"
+                                    "\n") +
+                            kMapKey + "\n../image.d88: DAMAGED\n\n")
+      << result.command;
+  EXPECT_EQ(result.err, "") << result.command;
+  EXPECT_EQ(result.status, 2) << result.command;
 }

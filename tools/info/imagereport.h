@@ -85,6 +85,9 @@ enum RecordFlag : std::uint16_t {
   kRecordPastDisk = 0x40, // record-past-disk
   kRecordCut = 0x80,      // record-cut
   kRecordRead = 0x100,    // one of `uses` reads it
+  // Its data may be another track's: it lies where the walks of two tracks that mix their records
+  // meet (track-shared), or its ID stands again in track data no entry reaches (track-unreached).
+  kRecordAliased = 0x200,
 };
 // The RecordFlag of a finding code that stands on single records; 0 for any other.
 std::uint16_t recordFlagOf(Code code);

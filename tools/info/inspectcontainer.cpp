@@ -100,7 +100,9 @@ struct Unreached {
   std::int64_t offset;
   std::int64_t length;
 };
-// The IDs (as idKey gives them, track 0) of the records of such runs, with the run.
+// The runs of the selected disk, and the IDs (as idKey gives them, track 0) of their records,
+// with the run.
+std::vector<Unreached> unreachedRuns;
 std::map<std::uint64_t, Unreached> unreachedIds;
 
 constexpr std::int32_t kHeader = D88Image::kSectorHeaderSize;
@@ -157,9 +159,8 @@ bool plausibleRecord(const std::uint8_t* header, std::int64_t room) {
 
 // Looks through the disk's bytes [from, to) (from the disk's start), which no track reaches, for
 // runs of sector records: each starts at a plausible record and goes on as a walk would, through
-// the records after it of the same count, up to that count. Each run is a track-unreached
-// finding, and its IDs are kept.
-void scanUnreached(D88Image& image, DiskReport& disk, std::int64_t from, std::int64_t to) {
+// the records after it of the same count, up to that count. The runs and their IDs are kept.
+void scanUnreached(D88Image& image, const DiskReport& disk, std::int64_t from, std::int64_t to) {
   std::int64_t at = from;
   while (to - at >= kHeader) {
     // The bytes from `at` on, a chunk at a time.
@@ -196,7 +197,7 @@ void scanUnreached(D88Image& image, DiskReport& disk, std::int64_t from, std::in
       if (position == count - 1) break;
     }
     const Unreached run{runStart, next - runStart};
-    disk.findings.push_back(makeFinding(Code::TrackUnreached, run.offset, run.length));
+    unreachedRuns.push_back(run);
     for (const std::uint64_t id : ids)
       unreachedIds.emplace(id, run);
     at = next;
@@ -205,7 +206,7 @@ void scanUnreached(D88Image& image, DiskReport& disk, std::int64_t from, std::in
 
 // Track data no entry reaches: the runs of sector records in the disk's bytes after its header
 // that lie in no track's walk.
-void findUnreached(D88Image& image, DiskReport& disk) {
+void findUnreached(D88Image& image, const DiskReport& disk) {
   std::int64_t end = disk.storedSize;
   const std::int64_t fileSize = image.imageSize();
   if (fileSize >= 0) end = std::min(end, fileSize - disk.offset);
@@ -232,20 +233,39 @@ void findUnreached(D88Image& image, DiskReport& disk) {
   }
 }
 
+// The track whose walk mixes its records with those of `track` and reaches `record` too, or -1.
+std::int32_t mixedWith(std::int32_t track, const SectorRecordInfo& record,
+                       std::int64_t diskOffset) {
+  if (track < 0 || track >= D88Image::kTrackCount) return -1;
+  const std::int32_t other = readBothWith[track];
+  if (other < 0) return -1;
+  const std::int64_t at = record.offset - diskOffset;
+  return at >= extents[other].start && at < extents[other].end ? other : -1;
+}
+
+// The run of track data no entry reaches that holds a record of the ID, or null.
+const Unreached* unreachedRunOf(std::uint32_t c, std::uint32_t h, std::uint32_t r,
+                                std::uint32_t n) {
+  const auto found = unreachedIds.find(idKey(0, c, h, r, n));
+  return found == unreachedIds.end() ? nullptr : &found->second;
+}
+
+// The offset of the selected disk, for the reads' records.
+std::int64_t selectedDiskOffset = 0;
+
 } // namespace
 
 std::int32_t trackSharedWith(const SectorRead& read) {
-  if (read.track < 0 || read.track >= D88Image::kTrackCount) return -1;
-  return readBothWith[read.track];
+  return read.found ? mixedWith(read.track, read.record, selectedDiskOffset) : -1;
 }
 
 bool unreachedCopy(const SectorRead& read, std::int64_t& offset, std::int64_t& length) {
-  const auto found = unreachedIds.find(
-      idKey(0, static_cast<std::uint32_t>(read.c), static_cast<std::uint32_t>(read.h),
-            static_cast<std::uint32_t>(read.r), static_cast<std::uint32_t>(read.n)));
-  if (found == unreachedIds.end()) return false;
-  offset = found->second.offset;
-  length = found->second.length;
+  const Unreached* found =
+      unreachedRunOf(static_cast<std::uint32_t>(read.c), static_cast<std::uint32_t>(read.h),
+                     static_cast<std::uint32_t>(read.r), static_cast<std::uint32_t>(read.n));
+  if (found == nullptr) return false;
+  offset = found->offset;
+  length = found->length;
   return true;
 }
 
@@ -257,7 +277,9 @@ bool hasDuplicateId(const SectorRead& read) {
 
 void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& disk) {
   duplicates.clear();
+  unreachedRuns.clear();
   unreachedIds.clear();
+  selectedDiskOffset = disk.offset;
   std::size_t length = 0;
   while (length < D88Image::kNameLength && header[length] != 0)
     ++length;
@@ -269,6 +291,7 @@ void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& d
   const std::int64_t fileSize = image.imageSize();
   const std::int64_t diskEnd = disk.offset + disk.storedSize;
   walkExtents(image, disk);
+  findUnreached(image, disk);
   for (int t = 0; t < D88Image::kTrackCount; ++t) {
     const std::uint32_t entry = le32(header + D88Image::kTrackTableOffset + 4 * t);
     if (entry == 0) continue;
@@ -287,6 +310,9 @@ void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& d
     found.markRecords(&disk.tracks.back().flags);
     for (std::int32_t k = 0; k < count; ++k) {
       const SectorRecordInfo& record = records[k];
+      if (mixedWith(t, record, disk.offset) >= 0 ||
+          unreachedRunOf(record.c, record.h, record.r, record.n) != nullptr)
+        disk.tracks.back().flags[static_cast<std::size_t>(k)] |= kRecordAliased;
       if (record.n < 8) {
         ++disk.sectorsBySize[record.n];
       } else {
@@ -343,5 +369,6 @@ void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& d
     if (sharedWith[t] >= 0 && sharedWith[t] < t) found.addTrack(Code::TrackShared, sharedWith[t]);
     found.moveTo(disk.findings);
   }
-  findUnreached(image, disk);
+  for (const Unreached& run : unreachedRuns)
+    disk.findings.push_back(makeFinding(Code::TrackUnreached, run.offset, run.length));
 }

@@ -26,6 +26,7 @@ constexpr char kBadStatus = '!';
 constexpr char kDeletedData = '~';
 constexpr char kDuplicateId = '*';
 constexpr char kLengthMismatch = '%';
+constexpr char kAliased = '@';
 
 constexpr char kKey[] =
     "key:\n"
@@ -39,7 +40,8 @@ constexpr char kKey[] =
     "  !        status byte not 0\n"
     "  ~        deleted-data mark\n"
     "  *        duplicate ID: a later record of an ID, never read\n"
-    "  %        data length not 128 << N\n";
+    "  %        data length not 128 << N\n"
+    "  @        may hold another track's data: see track-shared, track-unreached\n";
 
 // What each mark's colour says.
 enum class Shade : std::uint8_t {
@@ -138,6 +140,8 @@ void markRecord(std::uint16_t flags, const RecordUses& uses, const std::vector<c
     line.add(kDuplicateId, damage);
   } else if ((flags & kRecordLengthMismatch) != 0) {
     line.add(kLengthMismatch, damage);
+  } else if ((flags & kRecordAliased) != 0) {
+    line.add(kAliased, damage);
   } else if (uses.file >= 0) {
     const std::size_t file = static_cast<std::size_t>(uses.file);
     line.add(letters[file], isDamaged(disk.files[file]) ? Shade::DamagedFile : Shade::File);
