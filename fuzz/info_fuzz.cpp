@@ -117,17 +117,22 @@ const Json& member(const Json& object, const char* key) {
   return *at;
 }
 
-// True when one of `findings` is damage.
-bool anyDamage(const Json& findings) {
+// True when one of `findings` is damage; with `readOnly`, damage on sectors a tool reads (a
+// finding that says "unread" is on none).
+bool anyDamage(const Json& findings, bool readOnly = false) {
   if (!findings.is_array()) __builtin_trap();
   bool damage = false;
-  for (const Json& finding : findings)
+  for (const Json& finding : findings) {
+    const auto unread = finding.find("unread");
+    if (unread != finding.end() && *unread != true) __builtin_trap();
+    if (readOnly && unread != finding.end()) continue;
     damage = damage || member(finding, "severity") == "damage";
+  }
   return damage;
 }
 
 // Without `strict`, container damage on sectors no tool reads makes no disk damaged: a disk is
-// then damaged when one of its files is, or else only where one of its own findings is damage.
+// then damaged when one of its files is, or one of its own findings that a tool reads is damage.
 void checkJson(const char* text, std::size_t length, bool strict) {
   if (length == 0 || text[length - 1] != '\n') __builtin_trap();
   if (std::memchr(text, '\n', length - 1) != nullptr) __builtin_trap(); // one line per image
@@ -137,7 +142,7 @@ void checkJson(const char* text, std::size_t length, bool strict) {
   const Json& disks = member(head, "disks");
   if (!disks.is_array() || disks.size() > D88Image::kMaxDisks) __builtin_trap();
   for (const Json& disk : disks) {
-    const bool findingDamage = anyDamage(member(disk, "findings"));
+    const bool findingDamage = anyDamage(member(disk, "findings"), !strict);
     bool filesDamaged = false;
     for (const Json& file : member(disk, "files")) {
       const bool fileDamaged = anyDamage(member(file, "findings"));
@@ -149,9 +154,7 @@ void checkJson(const char* text, std::size_t length, bool strict) {
     }
     const Json& diskDamaged = member(disk, "damaged");
     if (!diskDamaged.is_boolean()) __builtin_trap();
-    if (strict && diskDamaged != (findingDamage || filesDamaged)) __builtin_trap();
-    if (filesDamaged && diskDamaged != true) __builtin_trap();
-    if (diskDamaged == true && !findingDamage && !filesDamaged) __builtin_trap();
+    if (diskDamaged != (findingDamage || filesDamaged)) __builtin_trap();
     damaged = damaged || diskDamaged == true;
   }
   if (member(head, "status") != (damaged ? "damaged" : "ok")) __builtin_trap();

@@ -478,6 +478,11 @@ int checkFinding(const Json& finding, Level level) {
   }
   expected.push_back("count");
   expected.insert(expected.end(), values.begin(), values.end());
+  // A disk's finding on sectors no tool reads says so last.
+  if (level == Level::Disk && finding.contains("unread")) {
+    expected.push_back("unread");
+    EXPECT_EQ(finding["unread"], true) << where;
+  }
   EXPECT_EQ(keysOf(finding), expected) << where;
   EXPECT_EQ(finding["severity"], info.severity == Severity::Note ? "note" : "damage") << where;
   EXPECT_TRUE(finding["count"].is_number_integer() && finding["count"].get<int>() >= 1) << where;
@@ -640,7 +645,8 @@ void checkImageObject(const Json& image, std::set<int>& seen, std::set<int>& kin
     ASSERT_TRUE(disk["findings"].is_array()) << at;
     for (const Json& finding : disk["findings"]) {
       seen.insert(checkFinding(finding, Level::Disk));
-      diskDamage = diskDamage || finding["severity"] == "damage";
+      // Damage no tool reads makes the disk damaged only with --strict, which these runs lack.
+      diskDamage = diskDamage || (finding["severity"] == "damage" && !finding.contains("unread"));
     }
     ASSERT_TRUE(disk["files"].is_array()) << at;
     for (const Json& file : disk["files"]) {
@@ -2069,6 +2075,15 @@ TEST(InfoMapTest, DamageNoToolReadsCountsOnlyWithStrict) {
     const Json image = Json::parse(json.out);
     EXPECT_EQ(image["status"], test.status == 2 ? "damaged" : "ok");
     EXPECT_EQ(image["disks"][0]["damaged"], test.status == 2);
+    // Each finding says whether a tool reads its sector, with --strict or without.
+    std::string unread;
+    for (const Json& finding : image["disks"][0]["findings"])
+      unread +=
+          finding["code"].get<std::string>() + (finding.contains("unread") ? " unread\n" : "\n");
+    EXPECT_EQ(unread, test.image == kImage
+                          ? "bad-status unread\nlength-mismatch unread\ndeleted-data unread\n"
+                          : "bad-status unread\nbad-status\nlength-mismatch unread\ndeleted-data "
+                            "unread\n");
     const RunResult map = runInfo(ws, join({"--map", test.image}, strict));
     EXPECT_EQ(map.status, test.status) << map.command;
     EXPECT_NE(map.out.find(std::string("\"UNREAD\": ") + test.state + "\n"), std::string::npos)

@@ -143,7 +143,9 @@ void appendKey(std::string& out, const char* key) {
   out += "\":";
 }
 
-void appendFinding(std::string& out, const Finding& finding) {
+// `unread`: a disk's finding on sector records that no tool's run reads (added in d88tools 1.1.0),
+// which counts as damage only with --strict.
+void appendFinding(std::string& out, const Finding& finding, bool unread = false) {
   out += '{';
   appendKey(out, "code");
   appendString(out, codeName(finding.code));
@@ -190,6 +192,11 @@ void appendFinding(std::string& out, const Finding& finding) {
       appendNumber(out, number);
       break;
     }
+  }
+  if (unread) {
+    out += ',';
+    appendKey(out, "unread");
+    out += "true";
   }
   out += '}';
 }
@@ -410,7 +417,7 @@ std::string diskText(const DiskReport& disk) {
   out += '[';
   for (std::size_t k = 0; k < disk.findings.size(); ++k) {
     if (k > 0) out += ',';
-    appendFinding(out, disk.findings[k]);
+    appendFinding(out, disk.findings[k], onUnreadSector(disk, disk.findings[k]));
   }
   out += ']';
   appendFiles(out, "files", disk.files);
