@@ -2166,10 +2166,11 @@ TEST(InfoJsonTest, GivesTheTracksThatShareRecordsAndTheFilesReadThere) {
   EXPECT_EQ(disk["damaged"], true);
   EXPECT_EQ(disk["findings"].dump(),
             canonical(R"([{"code":"id-track-mismatch","severity":"damage","track":10,"sector":1,
-                "record":0,"count":8,"c":1,"h":1},
-              {"code":"track-shared","severity":"damage","track":10,"count":1,"withTrack":3},
+                "record":0,"count":8,"c":1,"h":1,"unread":true},
+              {"code":"track-shared","severity":"damage","track":10,"count":1,"withTrack":3,
+                "unread":true},
               {"code":"track-unreached","severity":"damage","count":1,"offset":25648,
-                "bytes":8320}])"));
+                "bytes":8320,"unread":true}])"));
   const char* const expected[] = {
       R"([{"code":"track-unreached","severity":"damage","track":3,"sector":1,"record":0,
           "count":1,"offset":25648,"bytes":8320}])",
@@ -2199,9 +2200,9 @@ TEST(InfoJsonTest, GivesTheTracksThatShareRecordsAndTheFilesReadThere) {
                 "record":8,"count":1,"withTrack":3}])"));
   EXPECT_EQ(both["findings"].dump(),
             canonical(R"([{"code":"id-track-mismatch","severity":"damage","track":3,"sector":1,
-                "record":8,"count":8,"c":2,"h":0},
+                "record":8,"count":8,"c":2,"h":0,"unread":true},
               {"code":"id-track-mismatch","severity":"damage","track":4,"sector":1,"record":0,
-                "count":8,"c":1,"h":1},
+                "count":8,"c":1,"h":1,"unread":true},
               {"code":"track-shared","severity":"damage","track":4,"count":1,"withTrack":3}])"));
 }
 
