@@ -39,6 +39,7 @@
 namespace {
 
 std::uint8_t window[kInfoWindowSize]; // as d88info lends its reader
+SectorRecordInfo trackStore[kInfoTrackStoreSize];
 
 D88Image image;
 D88Image toolImage;
@@ -307,6 +308,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   nowhere = std::fopen("/dev/null", "w");
   if (nowhere == nullptr) std::abort();
   image.useWindow(window, kInfoWindowSize);
+  image.useTrackStore(trackStore, kInfoTrackStoreSize);
   return 0;
 }
 

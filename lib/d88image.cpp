@@ -19,6 +19,9 @@ D88Image::D88Image()
 D88Image::~D88Image() = default;
 
 void D88Image::clearSelection() {
+  storeUsed = 0;
+  for (StoredTrack& stored : storedTracks)
+    stored.state = 0;
   diskOffset = -1;
   currentIndex = -1;
   media = -1;
@@ -135,6 +138,25 @@ std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32
     report->asked = maxLength;
   }
   if (maxLength < 0 || !seekTrack(track)) return 0;
+  const SectorRecordInfo* walked = nullptr;
+  std::int32_t walkedCount = 0;
+  if (storedWalk(track, walked, walkedCount)) {
+    for (std::int32_t k = 0; k < walkedCount; ++k) {
+      const SectorRecordInfo& record = walked[k];
+      if (record.c != c || record.h != h || record.r != r || record.n != n) continue;
+      const std::int32_t wanted = record.dataLength < maxLength ? record.dataLength : maxLength;
+      std::int32_t got = 0;
+      if (imageFile.seekTo(record.offset + kSectorHeaderSize)) got = imageFile.read(dest, wanted);
+      if (report != nullptr) {
+        report->found = true;
+        report->record = record;
+        report->got = got;
+      }
+      return got;
+    }
+    return 0;
+  }
+  if (!seekTrack(track)) return 0;
   SectorRecordInfo record;
   TrackEnd end = TrackEnd::RecordLimit;
   for (std::int32_t k = 0; k < kMaxTrackRecords && nextRecord(k, record, end); ++k) {
@@ -227,6 +249,37 @@ std::int32_t D88Image::readTrackRecords(std::int32_t track, SectorRecordInfo* de
     }
   }
   return listed;
+}
+
+void D88Image::useTrackStore(SectorRecordInfo* records, std::int32_t count) {
+  store = records;
+  storeSize = records != nullptr && count > 0 ? count : 0;
+  storeUsed = 0;
+  for (StoredTrack& stored : storedTracks)
+    stored.state = 0;
+}
+
+bool D88Image::storedWalk(std::int32_t track, const SectorRecordInfo*& records,
+                          std::int32_t& count) {
+  // Once the file failed, every search walks and fails as without the store.
+  if (store == nullptr || imageFile.failed()) return false;
+  StoredTrack& stored = storedTracks[track];
+  if (stored.state == 0) {
+    TrackEnd end = TrackEnd::Refused;
+    const std::int32_t listed =
+        readTrackRecords(track, store + storeUsed, storeSize - storeUsed, end);
+    // A walk cut short by the room, or by a failing file, is not the track's whole walk.
+    if (end == TrackEnd::Listed || imageFile.failed()) {
+      stored.state = 2;
+    } else {
+      stored = StoredTrack{storeUsed, listed, 1};
+      storeUsed += listed;
+    }
+  }
+  if (stored.state != 1) return false;
+  records = store + stored.first;
+  count = stored.count;
+  return true;
 }
 
 std::int32_t D88Image::trackEntry(std::int32_t track) const {

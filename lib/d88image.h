@@ -160,6 +160,12 @@ public:
   const std::uint8_t* imageView(std::int64_t offset, std::int64_t length) const {
     return imageFile.mappedView(offset, length);
   }
+  // Keeps each track's walk of the selected disk in `records` (`count` of them, kept by the
+  // caller while the reader lives) the first time readSector searches the track: later searches
+  // look the ID up there instead of reading the track's headers again. For a report that searches
+  // each track many times; what each search finds is what the walk itself finds. A track whose
+  // walk does not fit in what is left is walked each time, as without the store.
+  void useTrackStore(SectorRecordInfo* records, std::int32_t count);
 
 private:
   // Seeks to the first record of `track` when it passes the track test; false otherwise.
@@ -169,6 +175,20 @@ private:
   // the walk ends there.
   bool nextRecord(std::int32_t position, SectorRecordInfo& record, TrackEnd& end);
   void clearSelection();
+  // The stored walk of `track` (walked now when it is not yet), or false when it is not stored.
+  bool storedWalk(std::int32_t track, const SectorRecordInfo*& records, std::int32_t& count);
+
+  // A track's walk in the store: `count` records from `first`; `state` 0 not walked yet, 1
+  // stored, 2 walked but not stored (no room).
+  struct StoredTrack {
+    std::int32_t first;
+    std::int32_t count;
+    std::int8_t state;
+  };
+  SectorRecordInfo* store = nullptr;
+  std::int32_t storeSize = 0;
+  std::int32_t storeUsed = 0;
+  StoredTrack storedTracks[kTrackCount] = {};
 
   ImageStream imageFile;
   std::int32_t currentIndex;

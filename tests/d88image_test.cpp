@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 #ifdef __linux__
@@ -2020,6 +2021,82 @@ TEST(D88ImageCutTest, EveryCutOfATwoDiskImageStaysInBounds) {
         ASSERT_EQ(std::string(reader.diskName()), full.name);
       }
       ASSERT_TRUE(cutDiskFits(reader, full, selected, buffers)) << "disk " << d;
+    }
+  }
+}
+
+// --- The store of walked tracks ----------------------------------------------------------------
+
+// Every search of a disk with the walks stored finds what the walk itself finds: the same bytes
+// and the same report, on tracks that end every way a walk ends, a track too long for the room
+// left, and across disks.
+TEST(D88ImageTrackStoreTest, SearchesFindWhatTheWalkFinds) {
+  D88Disk disk;
+  disk.name = "STORE";
+  for (int r = 1; r <= 5; ++r)
+    disk.tracks[0].records.push_back(makeSector(0, 0, r, 3, 1024, static_cast<std::uint8_t>(r)));
+  // A second record of sector 2, never found; a record of another size code and ID.
+  disk.tracks[1].records = {makeSector(0, 1, 2, 3, 1024, 0x21), makeSector(0, 1, 2, 3, 1024, 0x22),
+                            makeSector(9, 9, 9, 1, 256, 0x99)};
+  // A count that ends the walk after the second record.
+  disk.tracks[2].records = {makeSector(1, 0, 1, 3, 1024, 0x31), makeSector(1, 0, 2, 3, 1024, 0x32),
+                            makeSector(1, 0, 3, 3, 1024, 0x33)};
+  for (SectorRecord& record : disk.tracks[2].records)
+    record.count = 2;
+  // A record of count 0 ends the track before sector 2.
+  disk.tracks[3].records = {makeSector(1, 1, 1, 3, 1024, 0x41), makeSector(1, 1, 9, 3, 1024, 0x49),
+                            makeSector(1, 1, 2, 3, 1024, 0x42)};
+  disk.tracks[3].records[1].count = 0;
+  // A data length shorter than the size code's, and a status byte.
+  disk.tracks[4].records = {makeSector(2, 0, 1, 3, 100, 0x51), makeSector(2, 0, 2, 3, 1024, 0x52)};
+  disk.tracks[4].records[1].status = 0x10;
+  // More records than the room left in a small store.
+  for (int r = 1; r <= 12; ++r)
+    disk.tracks[5].records.push_back(makeSector(2, 1, r, 1, 256, static_cast<std::uint8_t>(r)));
+  D88Disk second = disk;
+  second.name = "STORE 2";
+  second.tracks[0].records[2].data = Bytes(1024, 0xEE);
+  // The last disk's last record is cut by the end of the file.
+  TempDir dir;
+  Bytes bytes = buildD88({disk, second});
+  bytes.resize(bytes.size() - 600);
+  const std::string path = bytesFile(dir, bytes, "store.d88");
+
+  D88Image walking;
+  D88Image storing;
+  SectorRecordInfo store[16];
+  storing.useTrackStore(store, 16);
+  ASSERT_TRUE(walking.open(path.c_str()));
+  ASSERT_TRUE(storing.open(path.c_str()));
+  for (int d = 0; d < 2; ++d) {
+    ASSERT_TRUE(walking.selectDisk(d));
+    ASSERT_TRUE(storing.selectDisk(d));
+    // Each search twice: the first walks and stores the track, the second looks it up.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int t = -1; t <= 7; ++t) {
+        for (int r = 0; r <= 13; ++r) {
+          for (const auto& [c, h, n] :
+               {std::make_tuple(t / 2, t % 2, 3), std::make_tuple(t / 2, t % 2, 1),
+                std::make_tuple(9, 9, 1)}) {
+            SCOPED_TRACE(testing::Message() << "disk " << d << " pass " << pass << " track " << t
+                                            << " ID " << c << " " << h << " " << r << " " << n);
+            Bytes walked(1100, 0xCC);
+            Bytes stored(1100, 0xCC);
+            SectorRead walkedRead = {};
+            SectorRead storedRead = {};
+            ASSERT_EQ(walking.readSector(t, c, h, r, n, walked.data(), 1024, &walkedRead),
+                      storing.readSector(t, c, h, r, n, stored.data(), 1024, &storedRead));
+            EXPECT_EQ(walked, stored);
+            EXPECT_EQ(walkedRead.found, storedRead.found);
+            EXPECT_EQ(walkedRead.got, storedRead.got);
+            EXPECT_EQ(walkedRead.record.offset, storedRead.record.offset);
+            EXPECT_EQ(walkedRead.record.position, storedRead.record.position);
+            EXPECT_EQ(walkedRead.record.status, storedRead.record.status);
+            EXPECT_EQ(walkedRead.record.dataLength, storedRead.record.dataLength);
+            EXPECT_EQ(walkedRead.record.count, storedRead.record.count);
+          }
+        }
+      }
     }
   }
 }

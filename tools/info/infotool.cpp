@@ -37,6 +37,7 @@ constexpr char kHelp[] =
     "damaged; 1 on a usage error or when an image could not be opened or read.\n";
 
 std::uint8_t window[kInfoWindowSize];
+SectorRecordInfo trackStore[kInfoTrackStoreSize];
 
 D88Image image;
 // Held from image to image and never destroyed: freeing the last image's report piece by piece
@@ -128,6 +129,7 @@ int runInfo(int argc, char** argv) {
     return 1;
   }
   image.useWindow(window, kInfoWindowSize);
+  image.useTrackStore(trackStore, kInfoTrackStoreSize);
   bool failed = false;
   bool damaged = false;
   for (const char* path : images) {

@@ -90,6 +90,7 @@ Extent extents[D88Image::kTrackCount];
 // in the bytes the other's walk reaches, or -1.
 std::int32_t sharedWith[D88Image::kTrackCount];
 std::int32_t readBothWith[D88Image::kTrackCount];
+std::int32_t byStart[D88Image::kTrackCount];
 
 bool overlap(std::int64_t start, std::int64_t end, std::int64_t otherStart, std::int64_t otherEnd) {
   return start < end && otherStart < otherEnd && start < otherEnd && otherStart < end;
@@ -132,15 +133,36 @@ void walkExtents(D88Image& image, const DiskReport& disk) {
   for (int t = 0; t < D88Image::kTrackCount; ++t) {
     sharedWith[t] = -1;
     readBothWith[t] = -1;
+  }
+  // The walks in the order of their starts: each is set only against those that may reach its
+  // bytes (on a sound disk, none), not against every other track.
+  std::int32_t walked = 0;
+  for (int t = 0; t < D88Image::kTrackCount; ++t) {
+    if (extents[t].start < extents[t].end) byStart[walked++] = t;
+  }
+  std::sort(byStart, byStart + walked, [](std::int32_t a, std::int32_t b) {
+    return extents[a].start != extents[b].start ? extents[a].start < extents[b].start : a < b;
+  });
+  std::int64_t reachBefore = 0; // the furthest end of the walks before, in that order
+  for (std::int32_t i = 0; i < walked; ++i) {
+    const std::int32_t t = byStart[i];
     const Extent& mine = extents[t];
-    for (int u = 0; u < D88Image::kTrackCount && readBothWith[t] < 0; ++u) {
+    // Earlier starts reach into this walk only where one of them ends past its start; later
+    // ones, as long as they start before its end.
+    const std::int32_t from = reachBefore > mine.start ? 0 : i + 1;
+    for (std::int32_t j = from; j < walked; ++j) {
+      if (j > i && extents[byStart[j]].start >= mine.end) break;
+      const std::int32_t u = byStart[j];
       const Extent& other = extents[u];
       if (u == t || !overlap(mine.start, mine.end, other.start, other.end)) continue;
-      if (sharedWith[t] < 0) sharedWith[t] = u;
-      if (overlap(mine.ownStart, mine.ownEnd, other.start, other.end) &&
+      // The first such track by index, as the reports name it.
+      if (sharedWith[t] < 0 || u < sharedWith[t]) sharedWith[t] = u;
+      if ((readBothWith[t] < 0 || u < readBothWith[t]) &&
+          overlap(mine.ownStart, mine.ownEnd, other.start, other.end) &&
           overlap(other.ownStart, other.ownEnd, mine.start, mine.end))
         readBothWith[t] = u;
     }
+    reachBefore = std::max(reachBefore, mine.end);
   }
 }
 
