@@ -1,7 +1,5 @@
 #include "nametext.h"
 
-#include <cstdio>
-
 namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
@@ -40,9 +38,9 @@ std::size_t utf8Length(const unsigned char* bytes, std::size_t left) {
 }
 
 void appendEscaped(unsigned char byte, std::string& out) {
-  char text[5];
-  std::snprintf(text, sizeof text, "\\x%02X", byte);
-  out += text;
+  static const char kDigits[] = "0123456789ABCDEF";
+  const char text[] = {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0x0F]};
+  out.append(text, sizeof text);
 }
 
 // Calls `take` for each character of `raw`: its bytes, its length, and whether it decodes.
@@ -60,6 +58,11 @@ template <typename Take> void eachCharacter(const std::string& raw, Take take) {
 
 std::string displayName(const std::string& raw, Charset charset) {
   std::string out;
+  appendDisplayName(out, raw, charset);
+  return out;
+}
+
+void appendDisplayName(std::string& out, const std::string& raw, Charset charset) {
   eachCharacter(raw, [&](const unsigned char* bytes, int length) {
     if (length == 1 && bytes[0] == '\\') {
       out += "\\\\";
@@ -68,10 +71,7 @@ std::string displayName(const std::string& raw, Charset charset) {
     } else if (length == 1 && bytes[0] < 0x80) {
       out += static_cast<char>(bytes[0]);
     } else if (charset == Charset::Utf8) {
-      std::string decoded;
-      if (decodeShiftJisCharacter(bytes, length, decoded)) {
-        out += decoded;
-      } else {
+      if (!decodeShiftJisCharacter(bytes, length, out)) {
         for (int k = 0; k < length; ++k)
           appendEscaped(bytes[k], out);
       }
@@ -89,7 +89,6 @@ std::string displayName(const std::string& raw, Charset charset) {
         appendEscaped(bytes[k], out);
     }
   });
-  return out;
 }
 
 std::string displayPath(const std::string& path, Charset charset) {
@@ -122,6 +121,11 @@ std::string displayPath(const std::string& path, Charset charset) {
 
 std::string utf8Name(const std::string& raw) {
   std::string out;
+  appendUtf8Name(out, raw);
+  return out;
+}
+
+void appendUtf8Name(std::string& out, const std::string& raw) {
   eachCharacter(raw, [&](const unsigned char* bytes, int length) {
     if (length == 1 && bytes[0] < 0x80) {
       out += static_cast<char>(bytes[0]);
@@ -132,17 +136,19 @@ std::string utf8Name(const std::string& raw) {
     for (int k = 0; k < length; ++k)
       out += kReplacement;
   });
-  return out;
 }
 
 std::string hexBytes(const std::string& raw) {
-  static const char kDigits[] = "0123456789abcdef";
   std::string out;
-  out.reserve(raw.size() * 2);
+  appendHexBytes(out, raw);
+  return out;
+}
+
+void appendHexBytes(std::string& out, const std::string& raw) {
+  static const char kDigits[] = "0123456789abcdef";
   for (const char c : raw) {
     const auto byte = static_cast<unsigned char>(c);
     out += kDigits[byte >> 4];
     out += kDigits[byte & 0x0F];
   }
-  return out;
 }

@@ -1,0 +1,30 @@
+// Pieces of a report appended to the string that gathers it: the writers build each report in
+// one string and write it at once, so each piece is appended where it stands, with no string of
+// its own on the way.
+#ifndef D88_INFO_REPORTTEXT_H
+#define D88_INFO_REPORTTEXT_H
+
+#include <charconv>
+#include <cstddef>
+#include <string>
+
+// A string literal, its length known when compiled.
+template <std::size_t N> void appendLiteral(std::string& out, const char (&piece)[N]) {
+  out.append(piece, N - 1);
+}
+
+// `value` in decimal, zero-padded to `width` digits (after the sign of a negative value).
+inline void appendNumber(std::string& out, long long value, int width = 0) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  const char* first = digits;
+  if (*first == '-') {
+    out += '-';
+    ++first;
+  }
+  const auto count = static_cast<int>(end.ptr - first);
+  if (count < width) out.append(static_cast<std::size_t>(width - count), '0');
+  out.append(first, static_cast<std::size_t>(count));
+}
+
+#endif
