@@ -1,8 +1,12 @@
 #include "nametext.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+constexpr std::size_t kMaxDecodedSize = 4;      // the longest UTF-8 character
 
 bool isLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
@@ -43,6 +47,38 @@ void appendEscaped(unsigned char byte, std::string& out) {
   out.append(text, sizeof text);
 }
 
+// A character's UTF-8 reading, once the host's decoder has given it: names repeat the same few
+// characters, and the decoder costs far more per call than a look-up.
+struct DecodedCharacter {
+  bool known;
+  bool decodes;
+  std::uint8_t size;
+  char bytes[kMaxDecodedSize];
+};
+
+// One entry for each single byte, and for each lead byte with its trail byte.
+DecodedCharacter decodedCharacters[0x10000];
+
+// decodeShiftJisCharacter through the table of characters decoded so far.
+bool decodeCharacter(const unsigned char* bytes, int length, std::string& out) {
+  const unsigned code = length == 1 ? bytes[0] : (unsigned{bytes[0]} << 8 | bytes[1]);
+  DecodedCharacter& decoded = decodedCharacters[code];
+  if (!decoded.known) {
+    std::string text;
+    decoded.decodes = decodeShiftJisCharacter(bytes, length, text);
+    // A reading too long for the table (none is, from Shift-JIS) is decoded every time.
+    if (text.size() > sizeof decoded.bytes) {
+      out += text;
+      return decoded.decodes;
+    }
+    decoded.known = true;
+    decoded.size = static_cast<std::uint8_t>(text.size());
+    std::memcpy(decoded.bytes, text.data(), text.size());
+  }
+  if (decoded.decodes) out.append(decoded.bytes, decoded.size);
+  return decoded.decodes;
+}
+
 // Calls `take` for each character of `raw`: its bytes, its length, and whether it decodes.
 template <typename Take> void eachCharacter(const std::string& raw, Take take) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
@@ -71,7 +107,7 @@ void appendDisplayName(std::string& out, const std::string& raw, Charset charset
     } else if (length == 1 && bytes[0] < 0x80) {
       out += static_cast<char>(bytes[0]);
     } else if (charset == Charset::Utf8) {
-      if (!decodeShiftJisCharacter(bytes, length, out)) {
+      if (!decodeCharacter(bytes, length, out)) {
         for (int k = 0; k < length; ++k)
           appendEscaped(bytes[k], out);
       }
@@ -131,7 +167,7 @@ void appendUtf8Name(std::string& out, const std::string& raw) {
       out += static_cast<char>(bytes[0]);
       return;
     }
-    if (decodeShiftJisCharacter(bytes, length, out)) return;
+    if (decodeCharacter(bytes, length, out)) return;
     // A lead byte whose pair does not decode stands alone; so does each byte after it.
     for (int k = 0; k < length; ++k)
       out += kReplacement;
