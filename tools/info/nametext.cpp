@@ -182,9 +182,11 @@ std::string hexBytes(const std::string& raw) {
 
 void appendHexBytes(std::string& out, const std::string& raw) {
   static const char kDigits[] = "0123456789abcdef";
+  std::size_t at = out.size();
+  out.resize(at + raw.size() * 2);
   for (const char c : raw) {
     const auto byte = static_cast<unsigned char>(c);
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0x0F];
+    out[at++] = kDigits[byte >> 4];
+    out[at++] = kDigits[byte & 0x0F];
   }
 }
