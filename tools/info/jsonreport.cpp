@@ -239,7 +239,9 @@ void appendName(std::string& out, const std::string& raw) {
     out += '"';
   } else {
     // Names from a disk are bytes, not text: the UTF-8 reading stands beside the bytes themselves.
-    std::string text;
+    // It is decoded into one buffer kept from name to name (d88info runs on one thread).
+    static std::string text;
+    text.clear();
     appendUtf8Name(text, raw);
     appendString(out, text);
   }
