@@ -123,11 +123,8 @@ const char* escapeOf(unsigned char byte) {
   }
 }
 
-void appendString(std::string& out, const char* text, std::size_t size) {
-  if (!validUtf8(text, size)) {
-    out += Json(std::string(text, size)).dump(-1, ' ', false, Json::error_handler_t::replace);
-    return;
-  }
+// Text known to be valid UTF-8, as a JSON string.
+void appendUtf8String(std::string& out, const char* text, std::size_t size) {
   static const char kHex[] = "0123456789abcdef";
   out += '"';
   // The bytes between escapes go in one piece.
@@ -147,6 +144,14 @@ void appendString(std::string& out, const char* text, std::size_t size) {
   }
   out.append(text + plain, size - plain);
   out += '"';
+}
+
+void appendString(std::string& out, const char* text, std::size_t size) {
+  if (validUtf8(text, size)) {
+    appendUtf8String(out, text, size);
+  } else {
+    out += Json(std::string(text, size)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
 }
 
 void appendString(std::string& out, const std::string& text) {
@@ -239,11 +244,12 @@ void appendName(std::string& out, const std::string& raw) {
     out += '"';
   } else {
     // Names from a disk are bytes, not text: the UTF-8 reading stands beside the bytes themselves.
-    // It is decoded into one buffer kept from name to name (d88info runs on one thread).
+    // It is decoded into one buffer kept from name to name (d88info runs on one thread), and is
+    // valid UTF-8 as decoded: decoded characters and U+FFFD for the bytes that do not decode.
     static std::string text;
     text.clear();
     appendUtf8Name(text, raw);
-    appendString(out, text);
+    appendUtf8String(out, text.data(), text.size());
   }
   appendLiteral(out, ",\"hex\":\"");
   appendHexBytes(out, raw);
