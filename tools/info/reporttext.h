@@ -15,16 +15,14 @@ template <std::size_t N> void appendLiteral(std::string& out, const char (&piece
 
 // `value` in decimal, zero-padded to `width` digits (after the sign of a negative value).
 inline void appendNumber(std::string& out, long long value, int width = 0) {
+  const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                 : static_cast<unsigned long long>(value);
   char digits[24];
-  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-  const char* first = digits;
-  if (*first == '-') {
-    out += '-';
-    ++first;
-  }
-  const auto count = static_cast<int>(end.ptr - first);
+  const char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  const auto count = static_cast<int>(end - digits);
+  if (value < 0) out += '-';
   if (count < width) out.append(static_cast<std::size_t>(width - count), '0');
-  out.append(first, static_cast<std::size_t>(count));
+  out.append(digits, static_cast<std::size_t>(count));
 }
 
 #endif
