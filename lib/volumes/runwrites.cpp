@@ -4,12 +4,13 @@
 
 std::int64_t RunWrites::write(const std::string& folder, const std::string& hostName,
                               std::int64_t id) {
-  std::vector<char> key(hostName.size() + 1);
+  // The buffers are kept from one file to the next: a run writes a great many.
+  key.resize(hostName.size() + 1);
   names.key(hostName.c_str(), key.data());
-  std::string path = folder;
+  path = folder;
   path += '/';
   path += key.data();
-  const auto [at, fresh] = latest.emplace(std::move(path), id);
+  const auto [at, fresh] = latest.try_emplace(path, id);
   if (fresh) return kNone;
   const std::int64_t earlier = at->second;
   at->second = id;

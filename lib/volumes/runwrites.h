@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "hostnamerule.h"
 
@@ -25,6 +26,8 @@ public:
 private:
   HostNameRule names;
   std::unordered_map<std::string, std::int64_t> latest;
+  std::vector<char> key;
+  std::string path;
 };
 
 #endif

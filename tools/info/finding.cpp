@@ -1,6 +1,9 @@
 #include "finding.h"
 
+#include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -430,39 +433,70 @@ const char* missingReasonName(MissingReason reason) {
 
 namespace {
 
+// Copies `length` bytes of `piece` to text[used], as far as the `size` bytes of `text` hold them
+// with the closing null; gives `length`, as snprintf gives what it would write.
+int putPiece(const char* piece, std::size_t length, char* text, int used, int size) {
+  const auto room = static_cast<std::size_t>(size - used - 1);
+  const std::size_t copied = length < room ? length : room;
+  std::memcpy(text + used, piece, copied);
+  text[used + static_cast<int>(copied)] = '\0';
+  return static_cast<int>(length);
+}
+
+int putWords(const char* words, char* text, int used, int size) {
+  return putPiece(words, std::strlen(words), text, used, size);
+}
+
+// "0x" and `value` in upper-case hexadecimal of at least `width` digits, as "%0*llX" writes it.
+int putHex(std::int64_t value, int width, char* text, int used, int size) {
+  char digits[24] = {'0', 'x'};
+  const auto magnitude = static_cast<unsigned long long>(value);
+  char* end = std::to_chars(digits + 2, digits + sizeof digits, magnitude, 16).ptr;
+  const auto count = static_cast<int>(end - (digits + 2));
+  if (count < width) {
+    const int pad = width - count;
+    std::memmove(digits + 2 + pad, digits + 2, static_cast<std::size_t>(count));
+    std::memset(digits + 2, '0', static_cast<std::size_t>(pad));
+    end += pad;
+  }
+  for (char* at = digits + 2; at != end; ++at)
+    *at = static_cast<char>(std::toupper(static_cast<unsigned char>(*at)));
+  return putPiece(digits, static_cast<std::size_t>(end - digits), text, used, size);
+}
+
 // One value in its form, as the text report writes it, appended at text[used].
 int valueText(ValueForm form, std::int64_t value, char* text, int used, int size) {
-  const auto room = static_cast<std::size_t>(size - used);
-  const auto number = static_cast<long long>(value);
   switch (form) {
   case ValueForm::None:
     return 0;
-  case ValueForm::Number:
-    return std::snprintf(text + used, room, "%lld", number);
+  case ValueForm::Number: {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return putPiece(digits, static_cast<std::size_t>(end - digits), text, used, size);
+  }
   case ValueForm::Hex2:
-    return std::snprintf(text + used, room, "0x%02llX", number);
+    return putHex(value, 2, text, used, size);
   case ValueForm::Hex3:
-    return std::snprintf(text + used, room, "0x%03llX", number);
+    return putHex(value, 3, text, used, size);
   case ValueForm::FillWord:
-    return std::snprintf(text + used, room, "%s",
-                         value == static_cast<std::int64_t>(Fill::Zeros) ? "written as zero bytes"
-                         : value == static_cast<std::int64_t>(Fill::EarlierBytes)
-                             ? "written with the bytes an earlier disk or file left"
-                             : "written as zero bytes (nothing was there yet)");
+    return putWords(value == static_cast<std::int64_t>(Fill::Zeros) ? "written as zero bytes"
+                    : value == static_cast<std::int64_t>(Fill::EarlierBytes)
+                        ? "written with the bytes an earlier disk or file left"
+                        : "written as zero bytes (nothing was there yet)",
+                    text, used, size);
   case ValueForm::Reason:
-    return std::snprintf(text + used, room, "%s",
-                         value == static_cast<std::int64_t>(MissingReason::TrackAbsent)
-                             ? "the track is absent"
-                         : value == static_cast<std::int64_t>(MissingReason::NoSuchId)
-                             ? "no record has its ID"
-                             : "its record is shorter than asked");
+    return putWords(value == static_cast<std::int64_t>(MissingReason::TrackAbsent)
+                        ? "the track is absent"
+                    : value == static_cast<std::int64_t>(MissingReason::NoSuchId)
+                        ? "no record has its ID"
+                        : "its record is shorter than asked",
+                    text, used, size);
   case ValueForm::Endless:
-    return std::snprintf(text + used, room, "%s",
-                         value != 0 ? " and more, repeating without end," : "");
+    return putWords(value != 0 ? " and more, repeating without end," : "", text, used, size);
   case ValueForm::Stamp: {
     char when[kStampTextSize];
     stampText(value, when);
-    return std::snprintf(text + used, room, "%s", when);
+    return putWords(when, text, used, size);
   }
   }
   return 0;

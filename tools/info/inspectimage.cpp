@@ -56,6 +56,7 @@ void markLater(ImageReport& report, VolumeKind kind, bool allInOne, Code code) {
     std::size_t file;
     bool other; // in the disk's otherFiles
   };
+  static const std::string kNoFolder;
   std::vector<Place> places;
   RunWrites writes(kHostNames);
   for (std::size_t d = 0; d < report.disks.size(); ++d) {
@@ -66,9 +67,8 @@ void markLater(ImageReport& report, VolumeKind kind, bool allInOne, Code code) {
       for (std::size_t f = 0; f < files.size(); ++f) {
         const FileReport& file = files[f];
         if (file.kind != kind || !isWritten(file)) continue;
-        const std::int64_t earlier =
-            writes.write(allInOne ? std::string() : file.folder, file.hostName,
-                         static_cast<std::int64_t>(places.size()));
+        const std::int64_t earlier = writes.write(allInOne ? kNoFolder : file.folder, file.hostName,
+                                                  static_cast<std::int64_t>(places.size()));
         places.push_back(Place{d, f, other});
         if (earlier == RunWrites::kNone) continue;
         const Place at = places[static_cast<std::size_t>(earlier)];

@@ -7,11 +7,16 @@
 
 #include "hostfs.h"
 #include "nametext.h"
+#include "reporttext.h"
 #include "textreport.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// About what a disk's facts and a file's object take as text, to make room for a report at once.
+constexpr std::size_t kDiskTextSize = 1024;
+constexpr std::size_t kFileTextSize = 512;
 
 Json nameJson(const std::string& raw) {
   // Names from a disk are bytes, not text: the UTF-8 reading stands beside the bytes themselves.
@@ -65,21 +70,24 @@ Json findingsJson(const std::vector<Finding>& findings) {
 
 // The file objects, a great many in a large image, are written straight as text rather than
 // built as documents first: the same keys, values and escapes the library writes (without
-// ensure_ascii), at a fraction of the cost.
-void appendNumber(std::string& out, std::int64_t value) { out += std::to_string(value); }
+// ensure_ascii), at a fraction of the cost. Keys are literals with their quotes, colon and the
+// comma before them, appended in one piece.
 
 // Valid UTF-8 with ", \ and the control bytes escaped, as the library dumps a string; text that
 // is not valid UTF-8 goes through the library, which replaces what does not decode.
-bool validUtf8(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
+bool validUtf8(const char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size;) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = (lead >> 5) == 0x6    ? 2
                          : (lead >> 4) == 0xE  ? 3
                          : (lead >> 3) == 0x1E ? 4
                                                : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    std::uint32_t point = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    if (length == 0 || i + length > size) return false;
+    std::uint32_t point = lead & (0xFF >> (length + 1));
     for (std::size_t k = 1; k < length; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
       if ((next & 0xC0) != 0x80) return false;
@@ -93,81 +101,102 @@ bool validUtf8(const std::string& text) {
   return true;
 }
 
-void appendString(std::string& out, const std::string& text) {
-  if (!validUtf8(text)) {
-    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
-    return;
+// The escape the library writes for `byte` in a string, or null for a byte written as it is.
+const char* escapeOf(unsigned char byte) {
+  switch (byte) {
+  case '"':
+    return "\\\"";
+  case '\\':
+    return "\\\\";
+  case '\b':
+    return "\\b";
+  case '\f':
+    return "\\f";
+  case '\n':
+    return "\\n";
+  case '\r':
+    return "\\r";
+  case '\t':
+    return "\\t";
+  default:
+    return nullptr;
   }
+}
+
+// Text known to be valid UTF-8, as a JSON string.
+void appendUtf8String(std::string& out, const char* text, std::size_t size) {
   static const char kHex[] = "0123456789abcdef";
   out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (byte) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\b':
-      out += "\\b";
-      break;
-    case '\f':
-      out += "\\f";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    default:
-      if (byte < 0x20) {
-        out += "\\u00";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xF];
-      } else {
-        out += c;
-      }
+  // The bytes between escapes go in one piece.
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+    out.append(text + plain, i - plain);
+    plain = i + 1;
+    const char* escape = escapeOf(byte);
+    if (escape != nullptr) {
+      out += escape;
+    } else {
+      const char code[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+      out.append(code, sizeof code);
     }
   }
+  out.append(text + plain, size - plain);
   out += '"';
 }
 
+void appendString(std::string& out, const char* text, std::size_t size) {
+  if (validUtf8(text, size)) {
+    appendUtf8String(out, text, size);
+  } else {
+    out += Json(std::string(text, size)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
+void appendString(std::string& out, const std::string& text) {
+  appendString(out, text.data(), text.size());
+}
+
+void appendString(std::string& out, const char* text) {
+  appendString(out, text, std::strlen(text));
+}
+
+// A key from a table, whose length is not known when compiled, with the comma before it.
 void appendKey(std::string& out, const char* key) {
-  out += '"';
+  appendLiteral(out, ",\"");
   out += key;
-  out += "\":";
+  appendLiteral(out, "\":");
 }
 
 // `unread`: a disk's finding on sector records that no tool's run reads (added in d88tools 1.1.0),
 // which counts as damage only with --strict.
 void appendFinding(std::string& out, const Finding& finding, bool unread = false) {
-  out += '{';
-  appendKey(out, "code");
+  appendLiteral(out, "{\"code\":");
   appendString(out, codeName(finding.code));
-  out += ',';
-  appendKey(out, "severity");
-  out += severityOf(finding.code) == Severity::Damage ? "\"damage\"" : "\"note\"";
-  for (const auto& [key, value] :
-       {std::make_pair("track", finding.track), std::make_pair("sector", finding.sector),
-        std::make_pair("record", finding.record)}) {
-    if (value < 0) continue;
-    out += ',';
-    appendKey(out, key);
-    appendNumber(out, value);
+  if (severityOf(finding.code) == Severity::Damage) {
+    appendLiteral(out, ",\"severity\":\"damage\"");
+  } else {
+    appendLiteral(out, ",\"severity\":\"note\"");
   }
-  out += ',';
-  appendKey(out, "count");
+  if (finding.track >= 0) {
+    appendLiteral(out, ",\"track\":");
+    appendNumber(out, finding.track);
+  }
+  if (finding.sector >= 0) {
+    appendLiteral(out, ",\"sector\":");
+    appendNumber(out, finding.sector);
+  }
+  if (finding.record >= 0) {
+    appendLiteral(out, ",\"record\":");
+    appendNumber(out, finding.record);
+  }
+  appendLiteral(out, ",\"count\":");
   appendNumber(out, finding.count);
   const CodeInfo& info = codeInfo(finding.code);
   for (const auto& [value, number] :
        {std::make_pair(info.value, finding.value), std::make_pair(info.value2, finding.value2)}) {
     if (value.name == nullptr) continue;
-    out += ',';
     appendKey(out, value.name);
     switch (value.form) {
     case ValueForm::FillWord:
@@ -193,176 +222,170 @@ void appendFinding(std::string& out, const Finding& finding, bool unread = false
       break;
     }
   }
-  if (unread) {
-    out += ',';
-    appendKey(out, "unread");
-    out += "true";
-  }
+  if (unread) appendLiteral(out, ",\"unread\":true");
   out += '}';
+}
+
+// True when every byte of `raw` is printable ASCII that a JSON string holds as it is: its UTF-8
+// reading is then the bytes themselves.
+bool plainAscii(const std::string& raw) {
+  for (const char c : raw) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') return false;
+  }
+  return true;
 }
 
 void appendName(std::string& out, const std::string& raw) {
-  out += '{';
-  appendKey(out, "text");
-  appendString(out, utf8Name(raw));
-  out += ',';
-  appendKey(out, "hex");
-  appendString(out, hexBytes(raw));
-  out += '}';
+  appendLiteral(out, "{\"text\":");
+  if (plainAscii(raw)) {
+    out += '"';
+    out += raw;
+    out += '"';
+  } else {
+    // Names from a disk are bytes, not text: the UTF-8 reading stands beside the bytes themselves.
+    // It is decoded into one buffer kept from name to name (d88info runs on one thread), and is
+    // valid UTF-8 as decoded: decoded characters and U+FFFD for the bytes that do not decode.
+    static std::string text;
+    text.clear();
+    appendUtf8Name(text, raw);
+    appendUtf8String(out, text.data(), text.size());
+  }
+  appendLiteral(out, ",\"hex\":\"");
+  appendHexBytes(out, raw);
+  appendLiteral(out, "\"}");
 }
 
-std::string attributeLetters(std::uint8_t attr) {
+void appendAttributeLetters(std::string& out, std::uint8_t attr) {
   static const char kLetters[] = "ADVSHR";
   static const std::uint8_t kBits[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-  std::string out;
+  out += '"';
   for (std::size_t i = 0; i < sizeof kBits; ++i) {
     if ((attr & kBits[i]) != 0) out += kLetters[i];
   }
-  return out;
+  out += '"';
 }
 
 // A range: its offset, length and what stands there, with the kind's value where it has one and,
 // for bytes an earlier disk or file left, their source (null where the run model cannot tell).
 void appendRange(std::string& out, const ByteRange& range) {
   const RangeKindInfo& info = rangeKindInfo(range.what);
-  out += '{';
-  appendKey(out, "offset");
+  appendLiteral(out, "{\"offset\":");
   appendNumber(out, range.offset);
-  out += ',';
-  appendKey(out, "length");
+  appendLiteral(out, ",\"length\":");
   appendNumber(out, range.length);
-  out += ',';
-  appendKey(out, "what");
+  appendLiteral(out, ",\"what\":");
   appendString(out, info.name);
   if (info.valueName != nullptr) {
-    out += ',';
     appendKey(out, info.valueName);
     appendNumber(out, range.value);
   }
   if (info.hasSource) {
-    out += ',';
-    appendKey(out, "source");
-    out += '{';
-    appendKey(out, "disk");
+    appendLiteral(out, ",\"source\":{\"disk\":");
     if (range.sourceDisk >= 0) {
       appendNumber(out, range.sourceDisk);
     } else {
-      out += "null";
+      appendLiteral(out, "null");
     }
-    out += ',';
-    appendKey(out, "entry");
+    appendLiteral(out, ",\"entry\":");
     if (range.sourceEntry >= 0) {
       appendNumber(out, range.sourceEntry);
-      out += ',';
-      appendKey(out, "name");
+      appendLiteral(out, ",\"name\":");
       appendName(out, range.sourceName);
     } else {
-      out += "null,";
-      appendKey(out, "name");
-      out += "null";
+      appendLiteral(out, "null,\"name\":null");
     }
     out += '}';
   }
   out += '}';
 }
 
-void appendFile(std::string& out, const FileReport& file) {
-  out += '{';
-  appendKey(out, "kind");
-  appendString(out, kindName(file.kind));
-  out += ',';
-  appendKey(out, "tool");
-  appendString(out, toolOf(file.kind));
-  out += ',';
-  appendKey(out, "entry");
-  appendNumber(out, file.entry);
-  out += ',';
-  appendKey(out, "name");
-  appendName(out, file.storedName);
-  out += ',';
-  appendKey(out, "hostName");
-  appendName(out, file.hostName);
-  out += ',';
-  appendKey(out, "folder");
-  appendString(out, file.folder);
-  out += ',';
-  appendKey(out, "size");
-  appendNumber(out, file.size);
-  out += ',';
-  if (file.dated) {
-    char when[32];
-    std::snprintf(when, sizeof when, "%04d/%02d/%02d %02d:%02d:%02d", file.when.year,
-                  file.when.month, file.when.day, file.when.hour, file.when.minute,
-                  file.when.second);
-    appendKey(out, "date");
-    appendString(out, when);
-    out += ',';
-    appendKey(out, "attributes");
-    appendString(out, attributeLetters(file.attr));
-  } else {
-    appendKey(out, "date");
-    out += "null,";
-    appendKey(out, "attributes");
-    out += "null";
+template <typename Number>
+void appendNumbers(std::string& out, const std::vector<Number>& numbers) {
+  out += '[';
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    if (k > 0) out += ',';
+    appendNumber(out, numbers[k]);
   }
-  out += ',';
-  appendKey(out, "extracted");
-  out += file.extracted ? "true" : "false";
-  out += ',';
-  appendKey(out, "placement");
-  out += '{';
+  out += ']';
+}
+
+void appendFile(std::string& out, const FileReport& file) {
+  appendLiteral(out, "{\"kind\":");
+  appendString(out, kindName(file.kind));
+  appendLiteral(out, ",\"tool\":");
+  appendString(out, toolOf(file.kind));
+  appendLiteral(out, ",\"entry\":");
+  appendNumber(out, file.entry);
+  appendLiteral(out, ",\"name\":");
+  appendName(out, file.storedName);
+  appendLiteral(out, ",\"hostName\":");
+  appendName(out, file.hostName);
+  appendLiteral(out, ",\"folder\":");
+  appendString(out, file.folder);
+  appendLiteral(out, ",\"size\":");
+  appendNumber(out, file.size);
+  if (file.dated) {
+    appendLiteral(out, ",\"date\":\"");
+    appendNumber(out, file.when.year, 4);
+    out += '/';
+    appendNumber(out, file.when.month, 2);
+    out += '/';
+    appendNumber(out, file.when.day, 2);
+    out += ' ';
+    appendNumber(out, file.when.hour, 2);
+    out += ':';
+    appendNumber(out, file.when.minute, 2);
+    out += ':';
+    appendNumber(out, file.when.second, 2);
+    appendLiteral(out, "\",\"attributes\":");
+    appendAttributeLetters(out, file.attr);
+  } else {
+    appendLiteral(out, ",\"date\":null,\"attributes\":null");
+  }
+  if (file.extracted) {
+    appendLiteral(out, ",\"extracted\":true,\"placement\":{");
+  } else {
+    appendLiteral(out, ",\"extracted\":false,\"placement\":{");
+  }
   switch (file.kind) {
   case VolumeKind::Gaudi:
-    appendKey(out, "track");
+    appendLiteral(out, "\"track\":");
     appendNumber(out, file.track);
-    out += ',';
-    appendKey(out, "sector");
+    appendLiteral(out, ",\"sector\":");
     appendNumber(out, file.sector);
     break;
   case VolumeKind::Fat:
-    appendKey(out, "clusters");
-    out += '[';
-    for (std::size_t k = 0; k < file.clusters.size(); ++k) {
-      if (k > 0) out += ',';
-      appendNumber(out, file.clusters[k]);
-    }
-    out += ']';
+    appendLiteral(out, "\"clusters\":");
+    appendNumbers(out, file.clusters);
     break;
   case VolumeKind::Block:
-    appendKey(out, "blocks");
-    out += '[';
-    for (std::size_t k = 0; k < file.blocks.size(); ++k) {
-      if (k > 0) out += ',';
-      appendNumber(out, file.blocks[k]);
-    }
-    out += ']';
+    appendLiteral(out, "\"blocks\":");
+    appendNumbers(out, file.blocks);
     break;
   case VolumeKind::FatBoot:
     break;
   }
-  out += "},";
-  appendKey(out, "state");
-  out += !file.fits ? "\"no-volume\"" : isDamaged(file) ? "\"damaged\"" : "\"ok\"";
-  out += ',';
-  appendKey(out, "findings");
-  out += '[';
+  if (!file.fits) {
+    appendLiteral(out, "},\"state\":\"no-volume\",\"findings\":[");
+  } else if (isDamaged(file)) {
+    appendLiteral(out, "},\"state\":\"damaged\",\"findings\":[");
+  } else {
+    appendLiteral(out, "},\"state\":\"ok\",\"findings\":[");
+  }
   for (std::size_t k = 0; k < file.findings.size(); ++k) {
     if (k > 0) out += ',';
     appendFinding(out, file.findings[k]);
   }
-  out += "],";
-  appendKey(out, "ranges");
-  out += '[';
+  appendLiteral(out, "],\"ranges\":[");
   for (std::size_t k = 0; k < file.ranges.size(); ++k) {
     if (k > 0) out += ',';
     appendRange(out, file.ranges[k]);
   }
-  out += "]}";
+  appendLiteral(out, "]}");
 }
 
-void appendFiles(std::string& out, const char* key, const std::vector<FileReport>& files) {
-  out += ',';
-  appendKey(out, key);
+void appendFiles(std::string& out, const std::vector<FileReport>& files) {
   out += '[';
   for (std::size_t k = 0; k < files.size(); ++k) {
     if (k > 0) out += ',';
@@ -409,21 +432,19 @@ Json diskJson(const DiskReport& disk) {
 
 // The disk's object: its facts, then its files, then (added in d88tools 1.1.0) the files a tool
 // writes on it from bytes that are no volume of its kind, of the state "no-volume".
-std::string diskText(const DiskReport& disk) {
-  std::string out = diskJson(disk).dump(-1, ' ', false, Json::error_handler_t::replace);
+void appendDisk(std::string& out, const DiskReport& disk) {
+  out += diskJson(disk).dump(-1, ' ', false, Json::error_handler_t::replace);
   out.pop_back(); // the closing brace
-  out += ',';
-  appendKey(out, "findings");
-  out += '[';
+  appendLiteral(out, ",\"findings\":[");
   for (std::size_t k = 0; k < disk.findings.size(); ++k) {
     if (k > 0) out += ',';
     appendFinding(out, disk.findings[k], onUnreadSector(disk, disk.findings[k]));
   }
-  out += ']';
-  appendFiles(out, "files", disk.files);
-  appendFiles(out, "otherFiles", disk.otherFiles);
+  appendLiteral(out, "],\"files\":");
+  appendFiles(out, disk.files);
+  appendLiteral(out, ",\"otherFiles\":");
+  appendFiles(out, disk.otherFiles);
   out += '}';
-  return out;
 }
 
 } // namespace
@@ -443,10 +464,15 @@ void writeJsonReport(const ImageReport& report, std::FILE* out) {
   // piece, so that the lines of several runs into one file (xargs -P) never interleave.
   std::string line = head.dump(-1, ' ', false, Json::error_handler_t::replace);
   line.pop_back(); // the closing brace
+  // Room for the whole line at once, rather than growing it (and copying it) many times over.
+  std::size_t files = 0;
+  for (const DiskReport& disk : report.disks)
+    files += disk.files.size() + disk.otherFiles.size();
+  line.reserve(line.size() + report.disks.size() * kDiskTextSize + files * kFileTextSize);
   line += ",\"disks\":[";
   for (std::size_t d = 0; d < report.disks.size(); ++d) {
     if (d > 0) line += ',';
-    line += diskText(report.disks[d]);
+    appendDisk(line, report.disks[d]);
   }
   line += "]}\n";
   writeRecord(out, line.data(), line.size());

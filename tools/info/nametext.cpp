@@ -1,10 +1,12 @@
 #include "nametext.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+constexpr std::size_t kMaxDecodedSize = 4;      // the longest UTF-8 character
 
 bool isLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
@@ -40,9 +42,41 @@ std::size_t utf8Length(const unsigned char* bytes, std::size_t left) {
 }
 
 void appendEscaped(unsigned char byte, std::string& out) {
-  char text[5];
-  std::snprintf(text, sizeof text, "\\x%02X", byte);
-  out += text;
+  static const char kDigits[] = "0123456789ABCDEF";
+  const char text[] = {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0x0F]};
+  out.append(text, sizeof text);
+}
+
+// A character's UTF-8 reading, once the host's decoder has given it: names repeat the same few
+// characters, and the decoder costs far more per call than a look-up.
+struct DecodedCharacter {
+  bool known;
+  bool decodes;
+  std::uint8_t size;
+  char bytes[kMaxDecodedSize];
+};
+
+// One entry for each single byte, and for each lead byte with its trail byte.
+DecodedCharacter decodedCharacters[0x10000];
+
+// decodeShiftJisCharacter through the table of characters decoded so far.
+bool decodeCharacter(const unsigned char* bytes, int length, std::string& out) {
+  const unsigned code = length == 1 ? bytes[0] : (unsigned{bytes[0]} << 8 | bytes[1]);
+  DecodedCharacter& decoded = decodedCharacters[code];
+  if (!decoded.known) {
+    std::string text;
+    decoded.decodes = decodeShiftJisCharacter(bytes, length, text);
+    // A reading too long for the table (none is, from Shift-JIS) is decoded every time.
+    if (text.size() > sizeof decoded.bytes) {
+      out += text;
+      return decoded.decodes;
+    }
+    decoded.known = true;
+    decoded.size = static_cast<std::uint8_t>(text.size());
+    std::memcpy(decoded.bytes, text.data(), text.size());
+  }
+  if (decoded.decodes) out.append(decoded.bytes, decoded.size);
+  return decoded.decodes;
 }
 
 // Calls `take` for each character of `raw`: its bytes, its length, and whether it decodes.
@@ -60,6 +94,11 @@ template <typename Take> void eachCharacter(const std::string& raw, Take take) {
 
 std::string displayName(const std::string& raw, Charset charset) {
   std::string out;
+  appendDisplayName(out, raw, charset);
+  return out;
+}
+
+void appendDisplayName(std::string& out, const std::string& raw, Charset charset) {
   eachCharacter(raw, [&](const unsigned char* bytes, int length) {
     if (length == 1 && bytes[0] == '\\') {
       out += "\\\\";
@@ -68,10 +107,7 @@ std::string displayName(const std::string& raw, Charset charset) {
     } else if (length == 1 && bytes[0] < 0x80) {
       out += static_cast<char>(bytes[0]);
     } else if (charset == Charset::Utf8) {
-      std::string decoded;
-      if (decodeShiftJisCharacter(bytes, length, decoded)) {
-        out += decoded;
-      } else {
+      if (!decodeCharacter(bytes, length, out)) {
         for (int k = 0; k < length; ++k)
           appendEscaped(bytes[k], out);
       }
@@ -89,7 +125,6 @@ std::string displayName(const std::string& raw, Charset charset) {
         appendEscaped(bytes[k], out);
     }
   });
-  return out;
 }
 
 std::string displayPath(const std::string& path, Charset charset) {
@@ -122,27 +157,36 @@ std::string displayPath(const std::string& path, Charset charset) {
 
 std::string utf8Name(const std::string& raw) {
   std::string out;
+  appendUtf8Name(out, raw);
+  return out;
+}
+
+void appendUtf8Name(std::string& out, const std::string& raw) {
   eachCharacter(raw, [&](const unsigned char* bytes, int length) {
     if (length == 1 && bytes[0] < 0x80) {
       out += static_cast<char>(bytes[0]);
       return;
     }
-    if (decodeShiftJisCharacter(bytes, length, out)) return;
+    if (decodeCharacter(bytes, length, out)) return;
     // A lead byte whose pair does not decode stands alone; so does each byte after it.
     for (int k = 0; k < length; ++k)
       out += kReplacement;
   });
-  return out;
 }
 
 std::string hexBytes(const std::string& raw) {
-  static const char kDigits[] = "0123456789abcdef";
   std::string out;
-  out.reserve(raw.size() * 2);
+  appendHexBytes(out, raw);
+  return out;
+}
+
+void appendHexBytes(std::string& out, const std::string& raw) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::size_t at = out.size();
+  out.resize(at + raw.size() * 2);
   for (const char c : raw) {
     const auto byte = static_cast<unsigned char>(c);
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0x0F];
+    out[at++] = kDigits[byte >> 4];
+    out[at++] = kDigits[byte & 0x0F];
   }
-  return out;
 }

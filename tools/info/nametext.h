@@ -25,6 +25,8 @@ bool showsColour(std::FILE* out);
 // `raw` for the terminal: bytes that do not decode, and control bytes, as \xNN; a backslash as
 // \\ so that no escape is ambiguous.
 std::string displayName(const std::string& raw, Charset charset);
+// The same, appended to `out`.
+void appendDisplayName(std::string& out, const std::string& raw, Charset charset);
 
 // A host path as given on the command line, for the terminal. It is in the host's own character
 // set already: what that set can show passes as it is (valid UTF-8 under a UTF-8 locale, ASCII
@@ -33,9 +35,11 @@ std::string displayPath(const std::string& path, Charset charset);
 
 // `raw` decoded from Shift-JIS to UTF-8, each byte that does not decode as U+FFFD.
 std::string utf8Name(const std::string& raw);
+void appendUtf8Name(std::string& out, const std::string& raw);
 
 // `raw` as lower-case hexadecimal, two digits a byte.
 std::string hexBytes(const std::string& raw);
+void appendHexBytes(std::string& out, const std::string& raw);
 
 // Readies the host's Shift-JIS decoder (the C library's iconv with "CP932" on POSIX hosts);
 // false when the host has none, and then names cannot be decoded: a program that must decode

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hostfs.h"
+#include "reporttext.h"
 
 namespace {
 
@@ -42,16 +43,29 @@ const char* severityWord(Code code) {
   return severityOf(code) == Severity::Damage ? "damage" : "note";
 }
 
-// " at track T sector R (record K)", as much of it as applies, into `out` (64 bytes).
-void where(const Finding& finding, char* out) {
-  int used = 0;
-  out[0] = '\0';
-  if (finding.track >= 0) used += std::snprintf(out, 64, " at track %d", finding.track);
-  if (finding.sector >= 0)
-    used += std::snprintf(out + used, static_cast<std::size_t>(64 - used), " sector %d",
-                          finding.sector);
-  if (finding.record >= 0)
-    std::snprintf(out + used, static_cast<std::size_t>(64 - used), " (record %d)", finding.record);
+// The numbers in the order given, each rising run of consecutive numbers as "first-last":
+// "10-33,40,36-38" for a chain that runs on 10 to 33, then 40, then 36 to 38 (a run breaks
+// where the chain goes elsewhere, so the order stays the chain's).
+template <typename Number>
+void appendNumberRuns(std::string& out, const std::vector<Number>& numbers) {
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
+      ++j;
+    if (i > 0) out += ',';
+    appendNumber(out, numbers[i]);
+    if (j > i) {
+      out += '-';
+      appendNumber(out, numbers[j]);
+    }
+    i = j + 1;
+  }
+}
+
+template <typename Number> std::string numberRuns(const std::vector<Number>& numbers) {
+  std::string out;
+  appendNumberRuns(out, numbers);
+  return out;
 }
 
 // The codes an image's report has used so far: their meanings follow the report, once each.
@@ -75,19 +89,17 @@ public:
   }
   // `value` in decimal, zero-padded to `width` digits.
   Text& number(long long value, int width = 0) {
-    char digits[24];
-    int count = 0;
-    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                             : static_cast<unsigned long long>(value);
-    do {
-      digits[count++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) buffer += '-';
-    for (int pad = count; pad < width; ++pad)
-      buffer += '0';
-    while (count > 0)
-      buffer += digits[--count];
+    appendNumber(buffer, value, width);
+    return *this;
+  }
+  // A name from the disk, as the terminal shows it.
+  Text& name(const std::string& raw, Charset charset) {
+    appendDisplayName(buffer, raw, charset);
+    return *this;
+  }
+  // The numbers in the order given, each rising run of consecutive numbers as "first-last".
+  template <typename Number> Text& numberRuns(const std::vector<Number>& numbers) {
+    appendNumberRuns(buffer, numbers);
     return *this;
   }
   void writeTo(std::FILE* out) {
@@ -99,14 +111,29 @@ private:
   std::string buffer;
 };
 
+// " at track T sector R (record K)", as much of it as applies.
+void writeWhere(const Finding& finding, Text& text) {
+  if (finding.track >= 0) {
+    text << " at track ";
+    text.number(finding.track);
+  }
+  if (finding.sector >= 0) {
+    text << " sector ";
+    text.number(finding.sector);
+  }
+  if (finding.record >= 0) {
+    text << " (record ";
+    text.number(finding.record) << ')';
+  }
+}
+
 // The finding on one line: severity, code, place, records, details, then `after`.
 void writeFinding(const Finding& finding, const char* indent, Text& text, const char* after = "") {
   codeUsed[static_cast<int>(finding.code)] = true;
-  char place[64];
-  where(finding, place);
   char said[160];
   findingDetails(finding, said, static_cast<int>(sizeof said));
-  text << indent << severityWord(finding.code) << ' ' << codeName(finding.code) << place;
+  text << indent << severityWord(finding.code) << ' ' << codeName(finding.code);
+  writeWhere(finding, text);
   if (finding.count > 1) {
     text << " (";
     text.number(finding.count) << " records)";
@@ -138,39 +165,29 @@ void writeMeanings(std::FILE* out) {
   }
 }
 
-// The numbers in the order given, each rising run of consecutive numbers as "first-last":
-// "10-33,40,36-38" for a chain that runs on 10 to 33, then 40, then 36 to 38 (a run breaks
-// where the chain goes elsewhere, so the order stays the chain's).
-template <typename Number> std::string numberRuns(const std::vector<Number>& numbers) {
-  std::string out;
-  for (std::size_t i = 0; i < numbers.size();) {
-    std::size_t j = i;
-    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
-      ++j;
-    if (i > 0) out += ',';
-    out += std::to_string(numbers[i]);
-    if (j > i) out += "-" + std::to_string(numbers[j]);
-    i = j + 1;
-  }
-  return out;
-}
-
-std::string placement(const FileReport& file) {
-  char text[64];
-  std::string out;
+// Where the file's bytes stand on the disk.
+void writePlacement(const FileReport& file, Text& text) {
   switch (file.kind) {
   case VolumeKind::Gaudi:
-    std::snprintf(text, sizeof text, "track %d sector %d", file.track, file.sector);
-    return text;
+    text << "track ";
+    text.number(file.track) << " sector ";
+    text.number(file.sector);
+    return;
   case VolumeKind::Fat:
-    if (file.clusters.empty()) return "no clusters";
-    return "clusters " + numberRuns(file.clusters);
+    if (file.clusters.empty()) {
+      text << "no clusters";
+    } else {
+      text << "clusters ";
+      text.numberRuns(file.clusters);
+    }
+    return;
   case VolumeKind::Block:
-    return "blocks " + numberRuns(file.blocks);
+    text << "blocks ";
+    text.numberRuns(file.blocks);
+    return;
   case VolumeKind::FatBoot:
     break;
   }
-  return out;
 }
 
 const char* stateWord(const FileReport& file) {
@@ -191,14 +208,18 @@ void writeRanges(const FileReport& file, Charset charset, Text& text) {
 }
 
 void writeFile(const FileReport& file, Charset charset, Text& text) {
-  const std::string name = displayName(file.storedName, charset);
   // A file is shown where the tool writes it; an entry it only lists, by its stored name.
   if (file.extracted) {
-    text << "    " << file.folder << '/' << displayName(file.hostName, charset) << "  ";
+    text << "    " << file.folder << '/';
+    text.name(file.hostName, charset) << "  ";
     text.number(file.size) << " bytes";
-    if (file.hostName != file.storedName) text << " (stored as " << name << ')';
+    if (file.hostName != file.storedName) {
+      text << " (stored as ";
+      text.name(file.storedName, charset) << ')';
+    }
   } else {
-    text << "    " << name << "  ";
+    text << "    ";
+    text.name(file.storedName, charset) << "  ";
     text.number(file.size) << " bytes";
   }
   if (file.dated) {
@@ -213,7 +234,9 @@ void writeFile(const FileReport& file, Charset charset, Text& text) {
     if (!letters.empty()) text << "  " << letters;
   }
   text << "  entry ";
-  text.number(file.entry) << ", " << placement(file) << ": " << stateWord(file) << '\n';
+  text.number(file.entry) << ", ";
+  writePlacement(file, text);
+  text << ": " << stateWord(file) << '\n';
   for (const Finding& finding : file.findings)
     writeFinding(finding, "      ", text);
   writeRanges(file, charset, text);
