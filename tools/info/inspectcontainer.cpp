@@ -282,6 +282,7 @@ std::int32_t trackSharedWith(const SectorRead& read) {
 }
 
 bool unreachedCopy(const SectorRead& read, std::int64_t& offset, std::int64_t& length) {
+  if (unreachedIds.empty()) return false; // as on every sound disk
   const Unreached* found =
       unreachedRunOf(static_cast<std::uint32_t>(read.c), static_cast<std::uint32_t>(read.h),
                      static_cast<std::uint32_t>(read.r), static_cast<std::uint32_t>(read.n));
@@ -292,6 +293,7 @@ bool unreachedCopy(const SectorRead& read, std::int64_t& offset, std::int64_t& l
 }
 
 bool hasDuplicateId(const SectorRead& read) {
+  if (duplicates.empty()) return false; // as on every sound disk
   return duplicates.count(idKey(
              read.track, static_cast<std::uint32_t>(read.c), static_cast<std::uint32_t>(read.h),
              static_cast<std::uint32_t>(read.r), static_cast<std::uint32_t>(read.n))) != 0;
