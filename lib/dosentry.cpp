@@ -51,6 +51,11 @@ DosDateTime decodeDosDateTime(const DosDirEntry& entry) {
 bool isExtractable(std::uint8_t attr) { return (attr & (Volume | Directory)) == 0; }
 
 std::time_t fileStamp(const DosDateTime& when) {
+  DosDateTime carried;
+  return fileStamp(when, carried);
+}
+
+std::time_t fileStamp(const DosDateTime& when, DosDateTime& carried) {
   std::tm local = {};
   local.tm_year = when.year - kTmEpochYear;
   local.tm_mon = when.month - 1;
@@ -59,5 +64,13 @@ std::time_t fileStamp(const DosDateTime& when) {
   local.tm_min = when.minute;
   local.tm_sec = when.second;
   local.tm_isdst = -1;
-  return std::mktime(&local);
+  const std::time_t stamp = std::mktime(&local);
+  // mktime leaves in `local` the local date and time of the instant it yields.
+  carried = DosDateTime{local.tm_year + kTmEpochYear,
+                        local.tm_mon + 1,
+                        local.tm_mday,
+                        local.tm_hour,
+                        local.tm_min,
+                        local.tm_sec};
+  return stamp;
 }

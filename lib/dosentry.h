@@ -75,6 +75,9 @@ bool isExtractable(std::uint8_t attr);
 // them (month 0 is December of the year before); daylight saving is left to the conversion.
 // -1 when the conversion fails.
 std::time_t fileStamp(const DosDateTime& when);
+// The same, with `carried` set to the local date and time of that instant: `when` itself where its
+// fields are in range, else what they were carried over to.
+std::time_t fileStamp(const DosDateTime& when, DosDateTime& carried);
 
 // Sets the file's last-access and last-modification times to `stamp`; the outcome is not told.
 // The host layer defines it (hostfs.cpp): volume reading that links no host code cannot call it.

@@ -183,8 +183,39 @@ TEST(DosEntryTest, StampsAreTheLocalInstantInEachZone) {
       const DosDateTime when =
           decodeDosDateTime(entryOf(dosEntry("F", "", 0, c.time, c.date, 0, 0)));
       EXPECT_EQ(static_cast<std::int64_t>(fileStamp(when)), c.utcStamp - zone.offset);
+      // The date and time the instant stands for: what the stored ones carry over to.
+      DosDateTime carried = {};
+      EXPECT_EQ(static_cast<std::int64_t>(fileStamp(when, carried)), c.utcStamp - zone.offset);
+      EXPECT_TRUE(carried.month >= 1 && carried.month <= 12 && carried.day >= 1 &&
+                  carried.day <= 31 && carried.hour >= 0 && carried.hour <= 23 &&
+                  carried.minute >= 0 && carried.minute <= 59 && carried.second >= 0 &&
+                  carried.second <= 59);
+      EXPECT_EQ(static_cast<std::int64_t>(fileStamp(carried)), c.utcStamp - zone.offset);
     }
   }
+}
+
+TEST(DosEntryTest, ADateInRangeIsCarriedToItselfAndOneOutOfRangeOver) {
+  ScopedTimeZone tz("JST-9");
+  DosDateTime carried = {};
+  (void)fileStamp({1991, 5, 12, 23, 59, 58}, carried);
+  EXPECT_EQ(carried.year * 10000 + carried.month * 100 + carried.day, 19910512);
+  EXPECT_EQ(carried.hour * 10000 + carried.minute * 100 + carried.second, 235958);
+  // Month 14 of 2015 is February 2016; its day 0 is January 31; hour 24 the next day; second 62
+  // the next minute.
+  (void)fileStamp({2015, 14, 0, 24, 12, 62}, carried);
+  EXPECT_EQ(carried.year * 10000 + carried.month * 100 + carried.day, 20160201);
+  EXPECT_EQ(carried.hour * 10000 + carried.minute * 100 + carried.second, 1302);
+}
+
+TEST(DosEntryTest, ADateCarriedOverAcrossSummerTimeIsTheLocalOne) {
+  // 02:30 on the last Sunday of March 1991 does not exist in CET: the instant is an hour later.
+  ScopedTimeZone tz("CET-1CEST,M3.5.0,M10.5.0/3");
+  DosDateTime carried = {};
+  (void)fileStamp({1991, 3, 31, 2, 30, 0}, carried);
+  EXPECT_EQ(carried.month, 3);
+  EXPECT_EQ(carried.day, 31);
+  EXPECT_NE(carried.hour, 2);
 }
 
 TEST(DosEntryTest, StampsFollowDaylightSavingOfTheDate) {

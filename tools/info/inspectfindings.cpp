@@ -202,15 +202,11 @@ void noteDate(FileReport& file) {
   if (when.year == 1980 && when.month == 0 && when.day == 0 && when.hour == 0 && when.minute == 0 &&
       when.second == 0)
     return;
-  const std::time_t stamp = fileStamp(file.when);
+  DosDateTime carried;
+  const std::time_t stamp = fileStamp(file.when, carried);
   if (stamp == static_cast<std::time_t>(-1)) return;
-  // d88info runs on one thread, so the shared result of localtime is safe here.
-  // cppcheck-suppress localtimeCalled
-  const std::tm* local = std::localtime(&stamp);
-  if (local == nullptr) return;
-  if (local->tm_year + 1900 == when.year && local->tm_mon + 1 == when.month &&
-      local->tm_mday == when.day && local->tm_hour == when.hour && local->tm_min == when.minute &&
-      local->tm_sec == when.second)
+  if (carried.year == when.year && carried.month == when.month && carried.day == when.day &&
+      carried.hour == when.hour && carried.minute == when.minute && carried.second == when.second)
     return;
   file.findings.push_back(makeFinding(Code::DateOutOfRange, static_cast<std::int64_t>(stamp)));
 }
