@@ -2080,13 +2080,13 @@ TEST(D88ImageTrackStoreTest, SearchesFindWhatTheWalkFinds) {
                 std::make_tuple(9, 9, 1)}) {
             SCOPED_TRACE(testing::Message() << "disk " << d << " pass " << pass << " track " << t
                                             << " ID " << c << " " << h << " " << r << " " << n);
-            Bytes walked(1100, 0xCC);
-            Bytes stored(1100, 0xCC);
+            Bytes walkedBytes(1100, 0xCC);
+            Bytes storedBytes(1100, 0xCC);
             SectorRead walkedRead = {};
             SectorRead storedRead = {};
-            ASSERT_EQ(walking.readSector(t, c, h, r, n, walked.data(), 1024, &walkedRead),
-                      storing.readSector(t, c, h, r, n, stored.data(), 1024, &storedRead));
-            EXPECT_EQ(walked, stored);
+            ASSERT_EQ(walking.readSector(t, c, h, r, n, walkedBytes.data(), 1024, &walkedRead),
+                      storing.readSector(t, c, h, r, n, storedBytes.data(), 1024, &storedRead));
+            EXPECT_EQ(walkedBytes, storedBytes);
             EXPECT_EQ(walkedRead.found, storedRead.found);
             EXPECT_EQ(walkedRead.got, storedRead.got);
             EXPECT_EQ(walkedRead.record.offset, storedRead.record.offset);
