@@ -1,5 +1,5 @@
 // Fuzzes d88info against the tools. For each input, as an image file:
-//   - d88info's inspection, with the reader lent a window as d88info lends it, and one of its
+//   - d88info's examination, with the reader lent a window as d88info lends it, and one of its
 //     reports, chosen by the input's last byte (text in each character set, verbose text, the
 //     summary, JSON), in a scratch folder that is emptied before each run;
 //   - one tool's whole run, chosen by the same byte, carried out by its own handler against a
@@ -23,12 +23,12 @@
 #include "blockvolume.h"
 #include "d88image.h"
 #include "diskwalker.h"
+#include "examineimage.h"
 #include "fatvolume.h"
 #include "fuzzimage.h"
 #include "gaudivolume.h"
 #include "imagereport.h"
 #include "infotool.h"
-#include "inspectimage.h"
 #include "jsonreport.h"
 #include "mapreport.h"
 #include "memoryhost.h"
@@ -316,11 +316,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* path = writeFuzzImage(data, size);
   enterEmptyScratch();
   // One report and one run of one tool per input, chosen by its last byte: each input costs a
-  // single inspection, so that the runs a night makes reach far. Its highest values inspect
+  // single examination, so that the runs a night makes reach far. Its highest values examine
   // with --strict.
   const std::uint8_t choice = size > 0 ? data[size - 1] : 0;
   const bool strict = choice / (kReportChoices * kRunChoices) % 2 == 1;
-  inspectImage(image, path, report, strict);
+  examineImage(image, path, report, strict);
   if (!report.opened || report.readFailed) __builtin_trap();
   checkReportCodes();
   writeChosenReport(choice, strict);

@@ -7,7 +7,7 @@
 // the reasons the damage can give, or as written from a disk that is no volume of its kind.
 //
 // The check holds d88info to the tools' run models: let d88info skip, say, the disks whose
-// table d88fat does not take for a FAT12 volume (return from inspectFat before its files when
+// table d88fat does not take for a FAT12 volume (return from examineFat before its files when
 // the disk does not fit) and these tests fail by the hundred, on files written but not listed
 // and on files called ok that an earlier disk's files replaced.
 #include <gtest/gtest.h>

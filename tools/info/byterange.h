@@ -42,7 +42,7 @@ struct ByteRange {
   std::int32_t sourceEntry = -1;
   std::string sourceName; // raw bytes, as that disk's volume stores the name
   // FAT12: the cluster of the source disk whose bytes stand there, by which its file is found
-  // once every disk is inspected; -1 elsewhere.
+  // once every disk is examined; -1 elsewhere.
   std::int32_t sourceCluster = -1;
 };
 

@@ -1,5 +1,5 @@
 // What d88info finds in one image file, as plain records: the image, each disk, each file of
-// each volume the disk holds, and the findings on each. The inspection fills them; the text and
+// each volume the disk holds, and the findings on each. The examination fills them; the text and
 // JSON reports only format them.
 #ifndef D88_INFO_IMAGEREPORT_H
 #define D88_INFO_IMAGEREPORT_H
@@ -57,7 +57,7 @@ enum class SectorUse : std::uint8_t {
   BootSector, // the boot sector of a standard FAT12 volume
 };
 
-// One read of a sector record by a tool's run, as the inspection carries the run out. A volume
+// One read of a sector record by a tool's run, as the examination carries the run out. A volume
 // that asks for a sector its track lacks (or a track that is absent) reads no record: `record`
 // is -1 then, and `sector` names what it asked for.
 struct SectorUseRecord {
@@ -145,7 +145,7 @@ bool isWritten(const FileReport& file);
 
 // A finding of damage on the file (of a volume the disk is), the disk (or one of its files), the
 // image (or one of its disks). Container damage on sector records no tool reads hurts no file:
-// it counts only on a disk inspected with `strict`.
+// it counts only on a disk examined with `strict`.
 bool isDamaged(const FileReport& file);
 bool isDamaged(const DiskReport& disk);
 bool isDamaged(const ImageReport& image);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "d88image.h"
+#include "examineimage.h"
 #include "hostfs.h"
 #include "imagereport.h"
-#include "inspectimage.h"
 #include "jsonreport.h"
 #include "mapreport.h"
 #include "nametext.h"
@@ -136,7 +136,7 @@ int runInfo(int argc, char** argv) {
     // The report is held in memory whole; should the host refuse it the memory, this image's
     // report is lost, said so, and the next image goes on.
     try {
-      inspectImage(image, path, report, strict);
+      examineImage(image, path, report, strict);
       writeReport(format, charset, verbose);
     } catch (const std::bad_alloc&) {
       report = ImageReport();

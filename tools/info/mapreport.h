@@ -1,5 +1,5 @@
 // d88info's map: for each disk, one line per track with one mark per sector record, telling what
-// the tools' runs read it for and what is wrong with it. Only what the inspection put in the
+// the tools' runs read it for and what is wrong with it. Only what the examination put in the
 // ImageReport (its records and the reads of them) is drawn.
 #ifndef D88_INFO_MAPREPORT_H
 #define D88_INFO_MAPREPORT_H

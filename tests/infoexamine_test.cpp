@@ -1,7 +1,7 @@
-// d88info's inspection, in process: images built here, written to a file, read by inspectImage,
+// d88info's examination, in process: images built here, written to a file, read by examineImage,
 // and the report's records checked field by field: the image's chain of disks, each disk's
 // container, the kinds of volume it fits, and every file with its findings and state.
-#include "inspectimage.h"
+#include "examineimage.h"
 
 #include <gtest/gtest.h>
 
@@ -32,22 +32,22 @@
 
 namespace {
 
-// ---- Running the inspection ----
+// ---- Running the examination ----
 
-ImageReport inspectBytes(const Bytes& bytes, bool strict = false) {
+ImageReport examineBytes(const Bytes& bytes, bool strict = false) {
   TempDir dir;
   const std::string path = dir / "image.d88";
   EXPECT_TRUE(writeBytesToFile(path, bytes));
   static D88Image image; // 64 KiB of window: kept off the stack
   ImageReport report;
-  inspectImage(image, path.c_str(), report, strict);
+  examineImage(image, path.c_str(), report, strict);
   EXPECT_TRUE(report.opened);
   EXPECT_FALSE(report.readFailed);
   return report;
 }
 
-ImageReport inspectDisks(const std::vector<D88Disk>& disks, bool strict = false) {
-  return inspectBytes(buildD88(disks), strict);
+ImageReport examineDisks(const std::vector<D88Disk>& disks, bool strict = false) {
+  return examineBytes(buildD88(disks), strict);
 }
 
 // A finding as one line: its code, where it stands (@track/sector, #record in the walk), how
@@ -89,14 +89,14 @@ struct FileCheck {
   bool damaged;
 };
 
-struct InspectCase {
+struct ExamineCase {
   const char* what;
   std::vector<D88Disk> disks;
   std::vector<FileCheck> files;         // every file not listed has no finding
   std::map<int, Findings> diskFindings; // every disk not listed has none
 };
 
-void expectFindings(const ImageReport& report, const InspectCase& test) {
+void expectFindings(const ImageReport& report, const ExamineCase& test) {
   EXPECT_EQ(texts(report.findings), Findings{}) << "the image's own findings";
   for (const DiskReport& disk : report.disks) {
     SCOPED_TRACE(testing::Message() << "disk " << disk.index);
@@ -128,11 +128,11 @@ void expectFindings(const ImageReport& report, const InspectCase& test) {
   }
 }
 
-void runCases(const std::vector<InspectCase>& cases) {
-  for (const InspectCase& test : cases) {
+void runCases(const std::vector<ExamineCase>& cases) {
+  for (const ExamineCase& test : cases) {
     SCOPED_TRACE(test.what);
     // With --strict, container damage on sectors no tool reads counts as well.
-    const ImageReport report = inspectDisks(test.disks, true);
+    const ImageReport report = examineDisks(test.disks, true);
     ASSERT_EQ(report.disks.size(), test.disks.size());
     expectFindings(report, test);
     // The image is damaged exactly when a finding of damage stands somewhere.
@@ -375,7 +375,7 @@ TEST(InfoImageTest, TellsWhatTheChainOfDisksLeavesOut) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    const ImageReport report = inspectBytes(test.file);
+    const ImageReport report = examineBytes(test.file);
     EXPECT_EQ(report.size, static_cast<std::int64_t>(test.file.size()));
     ASSERT_EQ(report.diskCount, test.diskCount);
     ASSERT_EQ(report.disks.size(), static_cast<std::size_t>(test.diskCount));
@@ -397,7 +397,7 @@ TEST(InfoImageTest, TellsWhatTheChainOfDisksLeavesOut) {
 }
 
 TEST(InfoImageTest, ADiskOfSizeZeroFirstRepeatsItself) {
-  const ImageReport report = inspectDisks({headerOnly("Z", 0)});
+  const ImageReport report = examineDisks({headerOnly("Z", 0)});
   ASSERT_EQ(report.disks.size(), 64u);
   EXPECT_EQ(texts(report.disks[0].findings), Findings{"disk-size-zero (63, 0)"});
   for (std::size_t d = 1; d < 64; ++d) {
@@ -413,13 +413,13 @@ TEST(InfoImageTest, AnImageThatCannotBeOpenedOrRead) {
   static D88Image image;
   ImageReport report;
   const std::string missing = dir / "missing.d88";
-  inspectImage(image, missing.c_str(), report);
+  examineImage(image, missing.c_str(), report);
   EXPECT_EQ(report.path, missing);
   EXPECT_FALSE(report.opened);
   EXPECT_EQ(report.diskCount, 0);
   EXPECT_TRUE(report.disks.empty());
   // A folder opens on POSIX hosts, but reading it fails.
-  inspectImage(image, dir.path().c_str(), report);
+  examineImage(image, dir.path().c_str(), report);
   EXPECT_TRUE(!report.opened || report.readFailed);
   EXPECT_TRUE(report.disks.empty());
 }
@@ -550,7 +550,7 @@ TEST(InfoContainerTest, FindsWhatIsWrongWithTracksAndRecords) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
     // With --strict, every one of them is damage, wherever it stands.
-    const ImageReport report = inspectDisks({test.disk}, true);
+    const ImageReport report = examineDisks({test.disk}, true);
     ASSERT_EQ(report.disks.size(), 1u);
     EXPECT_EQ(texts(report.disks[0].findings), test.findings);
     EXPECT_EQ(report.disks[0].tracksPresent, test.tracksPresent);
@@ -572,7 +572,7 @@ TEST(InfoContainerTest, TellsTheDisksHeaderFactsAndSectorsBySize) {
   second.name = std::string("TWO\0HIDDEN", 10);
   second.mediaType = 0x77;
   const Bytes firstBytes = buildD88({first});
-  const ImageReport report = inspectDisks({first, second});
+  const ImageReport report = examineDisks({first, second});
   ASSERT_EQ(report.disks.size(), 2u);
   const DiskReport& one = report.disks[0];
   EXPECT_EQ(one.index, 0);
@@ -687,7 +687,7 @@ TEST(InfoKindTest, NamesEveryKindTheDiskFits) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    const ImageReport report = inspectDisks({test.disk});
+    const ImageReport report = examineDisks({test.disk});
     ASSERT_EQ(report.disks.size(), 1u);
     const DiskReport& disk = report.disks[0];
     std::string fits;
@@ -747,7 +747,7 @@ TEST(InfoGaudiTest, ReadsEachEntryAsTheToolDoes) {
                         static_cast<std::uint16_t>(10 << 9 | 31) /* month 0 */, gaudiStart(16), 5));
   disk.setSlot(5, dosEntry("\x83Q\x81[\x83\x80", "DAT", 0x00, 0, 0, gaudiStart(23), 0));
   disk.setSlot(6, dosEntry("LABEL", "", 0x08, 0, 0, 0, 0));
-  const ImageReport report = inspectDisks({disk.toD88("GAUDI A")});
+  const ImageReport report = examineDisks({disk.toD88("GAUDI A")});
   ASSERT_EQ(report.disks.size(), 1u);
   ASSERT_TRUE(report.disks[0].gaudi);
   EXPECT_EQ(report.disks[0].gaudiLetter, 'A');
@@ -955,7 +955,7 @@ TEST(InfoFatTest, ReadsEachEntryAndItsChainAsTheToolDoes) {
                             {3, "A/B", "", {11, 12}, 2048},
                             {4, "EMPTY", "", {}, 0},
                             {5, "SAVE", "", {}, 0, 0x10}});
-  const ImageReport report = inspectDisks({disk.toD88("FAT")});
+  const ImageReport report = examineDisks({disk.toD88("FAT")});
   ASSERT_EQ(report.disks.size(), 1u);
   ASSERT_TRUE(report.disks[0].fat);
   const struct {
@@ -1178,7 +1178,7 @@ TEST(InfoBlockTest, ReadsEachEntryAsTheToolDoes) {
     d.addFile(4, "MUSIC", "BIN", patternBytes(255 * 128, 3),
               {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22});
   });
-  const ImageReport report = inspectDisks({disk});
+  const ImageReport report = examineDisks({disk});
   ASSERT_EQ(report.disks.size(), 1u);
   ASSERT_TRUE(report.disks[0].block);
   EXPECT_EQ(report.disks[0].blockFolder, "DISK01");
@@ -1383,9 +1383,9 @@ TEST(InfoWindowTest, ALentWindowChangesNoReport) {
     const std::string path = dir / "image.d88";
     ASSERT_TRUE(writeBytesToFile(path, buildD88(test.disks)));
     ImageReport expected;
-    inspectImage(plain, path.c_str(), expected);
+    examineImage(plain, path.c_str(), expected);
     ImageReport report;
-    inspectImage(lent, path.c_str(), report);
+    examineImage(lent, path.c_str(), report);
     EXPECT_EQ(jsonText(report), jsonText(expected));
     EXPECT_TRUE(isDamaged(report));
   }
@@ -1446,16 +1446,16 @@ TEST(InfoUnreadTest, AFindingIsOnUnreadSectorsWhereNoRunReadsOneOfItsRecords) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
     for (bool strict : {false, true}) {
-      const ImageReport report = inspectDisks({test.disk}, strict);
+      const ImageReport report = examineDisks({test.disk}, strict);
       ASSERT_EQ(report.disks.size(), 1u);
-      const DiskReport& inspected = report.disks[0];
+      const DiskReport& examined = report.disks[0];
       const auto finding =
-          std::find_if(inspected.findings.begin(), inspected.findings.end(), [&](const Finding& f) {
+          std::find_if(examined.findings.begin(), examined.findings.end(), [&](const Finding& f) {
             return findingText(f).rfind(test.finding + " (", 0) == 0;
           });
-      ASSERT_NE(finding, inspected.findings.end())
-          << testing::PrintToString(texts(inspected.findings));
-      EXPECT_EQ(onUnreadSector(inspected, *finding), test.unread);
+      ASSERT_NE(finding, examined.findings.end())
+          << testing::PrintToString(texts(examined.findings));
+      EXPECT_EQ(onUnreadSector(examined, *finding), test.unread);
       // The case's finding is the disk's only damage but for the file's own.
       EXPECT_EQ(isDamaged(report), strict || !test.unread);
     }
@@ -1469,7 +1469,7 @@ TEST(InfoMapColourTest, ColoursEachRunOfMarksByWhatItTells) {
     sectorOf(d, 1, 6).status = 1;
     sectorOf(d, 0, 1).status = 1;
   });
-  const ImageReport report = inspectDisks({disk});
+  const ImageReport report = examineDisks({disk});
   const std::string coloured =
       writtenText([&](std::FILE* file) { writeMapReport(report, Charset::Ascii, file, true); });
   // Structures cyan, a damaged file's bytes magenta, damage a tool reads red, what no volume
@@ -1537,7 +1537,7 @@ TEST(InfoMapMarksTest, MarksBootSectorsAbsentTracksAndFilesPastTheLetters) {
     many.addFile(2 + k, "F" + std::to_string(k), "", gaudiStart(12 + k),
                  patternBytes(10, static_cast<std::uint8_t>(k)));
   const ImageReport report =
-      inspectDisks({fatBootDisk(bootSector()), pastDisk, many.toD88("MANY")});
+      examineDisks({fatBootDisk(bootSector()), pastDisk, many.toD88("MANY")});
   const std::string map =
       writtenText([&](std::FILE* file) { writeMapReport(report, Charset::Ascii, file, false); });
   for (const char* part : {
@@ -1616,7 +1616,7 @@ TEST(InfoContainerTest, TellsOfTracksThatShareRecordsAndOfDataNoEntryReaches) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    const ImageReport report = inspectDisks({test.disk});
+    const ImageReport report = examineDisks({test.disk});
     ASSERT_EQ(report.disks.size(), 1u);
     EXPECT_EQ(texts(report.disks[0].findings), test.findings);
   }

@@ -1,10 +1,10 @@
-// The inspection of one image, part by part: d88info's reading of an image into an ImageReport.
+// The examination of one image, part by part: d88info's reading of an image into an ImageReport.
 //
 // Every verdict on a volume comes from the run model the extracting tool carries out itself
 // (gaudirun.h, fatrun.h, blockrun.h), through the same reader calls; the reader's logs
 // (sectorlog.h) tell how each sector of those calls went. Nothing here writes a file or prints.
-#ifndef D88_INFO_INSPECTION_H
-#define D88_INFO_INSPECTION_H
+#ifndef D88_INFO_EXAMINATION_H
+#define D88_INFO_EXAMINATION_H
 
 #include <cstdint>
 
@@ -18,16 +18,16 @@ extern const HostNameRule kHostNames;
 
 // d88fat and d88cpm carry their buffers from disk to disk within one run (they are never
 // cleared), so what they write for a sector a disk does not deliver depends on the disks before.
-// The inspection carries out their run models, buffers and all; these start them afresh.
+// The examination carries out their run models, buffers and all; these start them afresh.
 void resetFatRun();
 void resetBlockRun();
 
 // The disk's header facts and its tracks and records (the selected disk, `header` its 688 bytes).
-void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& disk);
-// True when the last disk inspectContainer walked has a later record with the read's ID on its
+void examineContainer(D88Image& image, const std::uint8_t* header, DiskReport& disk);
+// True when the last disk examineContainer walked has a later record with the read's ID on its
 // track: the read got the first, which may not be the sector's true data.
 bool hasDuplicateId(const SectorRead& read);
-// The other track whose walk, on the last disk inspectContainer walked, reaches records of the
+// The other track whose walk, on the last disk examineContainer walked, reaches records of the
 // read's track's own IDs, while the read's track's walk reaches records of the other's: the two
 // tracks' data are mixed, and what the read got may be the other track's. -1 when there is none.
 std::int32_t trackSharedWith(const SectorRead& read);
@@ -38,10 +38,10 @@ bool unreachedCopy(const SectorRead& read, std::int64_t& offset, std::int64_t& l
 
 // Each reads the selected disk as its tool does and, when the disk is of that kind, adds its
 // files and findings to `disk`.
-void inspectGaudi(D88Image& image, DiskReport& disk);
-void inspectBlock(D88Image& image, DiskReport& disk);
-void inspectFat(D88Image& image, DiskReport& disk);
-void inspectFatBoot(D88Image& image, DiskReport& disk);
+void examineGaudi(D88Image& image, DiskReport& disk);
+void examineBlock(D88Image& image, DiskReport& disk);
+void examineFat(D88Image& image, DiskReport& disk);
+void examineFatBoot(D88Image& image, DiskReport& disk);
 
 // A file of `kind` at directory entry `entry` with the name as stored, the name the tool
 // creates for it (the host's "/" rule) and the folder it writes it into.
@@ -49,7 +49,7 @@ FileReport fileNamed(VolumeKind kind, std::int32_t entry, const char* storedName
                      const char* hostName, const char* folder);
 
 // Marks the files that a later file of the same run writes over: of the same host name in the
-// same folder, and with -d across disks; once every disk is inspected. Every file a tool writes
+// same folder, and with -d across disks; once every disk is examined. Every file a tool writes
 // counts, on disks of its kind or not.
 void markReplaced(ImageReport& report);
 
@@ -79,7 +79,7 @@ void noteSectorBytes(const SectorRead& read, std::int64_t fileOffset, std::int64
 // the same throughout (zero bytes, say).
 void noteUnread(std::int64_t from, std::int64_t fileEnd, RangeKind what, FileReport& file);
 // Names the files whose bytes stand in ranges an earlier disk left, and joins each file's ranges,
-// once every disk is inspected.
+// once every disk is examined.
 void finishRanges(ImageReport& report);
 // The disk's sector-missing finding for a read that came back short, once per sector.
 void noteMissingSector(const D88Image& image, const SectorRead& read, DiskReport& disk);
@@ -101,7 +101,7 @@ SectorUseRecord useFor(SectorUse use, VolumeKind kind, bool volume);
 // The same for the bytes of file `file` of the disk's files, or its otherFiles with `other`.
 SectorUseRecord fileUse(VolumeKind kind, bool volume, std::size_t file, bool other = false);
 // Marks each record the disk's uses read (kRecordRead) and lists the tracks they read or ask a
-// sector of, once its runs are all inspected.
+// sector of, once its runs are all examined.
 void markReadRecords(DiskReport& disk);
 // Adds `finding` to `findings` unless one of its code already stands there (for findings that
 // are said once per file).

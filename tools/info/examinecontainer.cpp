@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "byteorder.h"
-#include "inspection.h"
+#include "examination.h"
 
 namespace {
 
@@ -299,7 +299,7 @@ bool hasDuplicateId(const SectorRead& read) {
              static_cast<std::uint32_t>(read.r), static_cast<std::uint32_t>(read.n))) != 0;
 }
 
-void inspectContainer(D88Image& image, const std::uint8_t* header, DiskReport& disk) {
+void examineContainer(D88Image& image, const std::uint8_t* header, DiskReport& disk) {
   duplicates.clear();
   unreachedRuns.clear();
   unreachedIds.clear();

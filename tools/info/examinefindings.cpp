@@ -1,5 +1,5 @@
-// Findings on the sectors a volume reads, shared by the volumes' inspections.
-#include "inspection.h"
+// Findings on the sectors a volume reads, shared by the volumes' examinations.
+#include "examination.h"
 
 #include <algorithm>
 #include <ctime>

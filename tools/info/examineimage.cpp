@@ -1,11 +1,11 @@
-#include "inspectimage.h"
+#include "examineimage.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "byteorder.h"
-#include "inspection.h"
+#include "examination.h"
 #include "runwrites.h"
 
 namespace {
@@ -17,7 +17,7 @@ constexpr std::int64_t kMaxHeldOffset = INT32_MAX;
 std::uint8_t header[D88Image::kDiskHeaderSize];
 
 // What the chain of disk sizes leaves out: disks after the 64th, and bytes after the last disk.
-void inspectChain(D88Image& image, ImageReport& report) {
+void examineChain(D88Image& image, ImageReport& report) {
   std::int64_t offset = image.chainEnd();
   if (offset > kMaxHeldOffset) {
     report.findings.push_back(makeFinding(Code::OffsetTooLarge, offset));
@@ -98,7 +98,7 @@ void markReplaced(ImageReport& report) {
   markLater(report, VolumeKind::Block, false, Code::Replaced);
 }
 
-void inspectImage(D88Image& image, const char* path, ImageReport& report, bool strict) {
+void examineImage(D88Image& image, const char* path, ImageReport& report, bool strict) {
   report = ImageReport();
   report.path = path;
   report.opened = image.open(path);
@@ -113,7 +113,7 @@ void inspectImage(D88Image& image, const char* path, ImageReport& report, bool s
   }
   resetFatRun();
   resetBlockRun();
-  if (!image.readFailed()) inspectChain(image, report);
+  if (!image.readFailed()) examineChain(image, report);
   if (report.diskCount == 0 && !image.readFailed())
     report.findings.push_back(makeFinding(Code::NoDisk));
 
@@ -129,7 +129,7 @@ void inspectImage(D88Image& image, const char* path, ImageReport& report, bool s
       disk.repeatOf = before.repeatOf >= 0 ? before.repeatOf : before.index;
     }
     (void)image.readImageBytes(disk.offset, header, D88Image::kDiskHeaderSize);
-    inspectContainer(image, header, disk);
+    examineContainer(image, header, disk);
     if (disk.storedSize == 0 && disk.repeatOf < 0 && i + 1 < report.diskCount)
       disk.findings.insert(disk.findings.begin(),
                            makeFinding(Code::DiskSizeZero, report.diskCount - i - 1));
@@ -138,10 +138,10 @@ void inspectImage(D88Image& image, const char* path, ImageReport& report, bool s
           disk.findings.begin(),
           makeFinding(Code::DiskPastEnd, disk.offset + disk.storedSize - report.size));
     }
-    inspectGaudi(image, disk);
-    inspectBlock(image, disk);
-    inspectFat(image, disk);
-    inspectFatBoot(image, disk);
+    examineGaudi(image, disk);
+    examineBlock(image, disk);
+    examineFat(image, disk);
+    examineFatBoot(image, disk);
     markReadRecords(disk);
     report.disks.push_back(std::move(disk));
   }

@@ -7,8 +7,8 @@
 
 #include "diskfolder.h"
 #include "dosentry.h"
+#include "examination.h"
 #include "fatrun.h"
-#include "inspection.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ void noteBufferUses(std::int64_t from, std::int64_t length, const SectorUseRecor
   }
 }
 
-// The reads the file's chain (as inspectChain last followed it) takes its bytes from.
+// The reads the file's chain (as examineChain last followed it) takes its bytes from.
 void noteChainUses(const SectorUseRecord& why, DiskReport& disk) {
   for (int k = 0; k < chain.wholeCount; ++k)
     noteBufferUses(static_cast<std::int64_t>(chain.whole[k] + 1) * fat::kClusterSize,
@@ -121,7 +121,7 @@ void noteChainUses(const SectorUseRecord& why, DiskReport& disk) {
   if (chain.tailLength > 0) noteBufferUses(chain.tailOffset, chain.tailLength, why, disk);
 }
 
-void inspectChain(const D88Image& image, const DosDirEntry& entry, FileReport& file,
+void examineChain(const D88Image& image, const DosDirEntry& entry, FileReport& file,
                   DiskReport& disk) {
   run.followChain(entry, chain);
   const LoadedFatDisk& loaded = run.loaded();
@@ -185,7 +185,7 @@ void inspectChain(const D88Image& image, const DosDirEntry& entry, FileReport& f
 
 void resetFatRun() { run.restart(); }
 
-void inspectFat(D88Image& image, DiskReport& disk) {
+void examineFat(D88Image& image, DiskReport& disk) {
   useSectorRange(image, fat::kSectorRange);
   // d88fat loads every disk, whatever it holds, and lists and writes its directory as it finds
   // it: what a disk leaves in the buffers shows through where a later disk delivers nothing.
@@ -233,7 +233,7 @@ void inspectFat(D88Image& image, DiskReport& disk) {
     } else if (listed.endsRun) {
       report.findings.push_back(makeFinding(Code::NameRefused));
     } else if (entry.size != 0) {
-      inspectChain(image, entry, report, said);
+      examineChain(image, entry, report, said);
       noteChainUses(fileUse(VolumeKind::Fat, disk.fat, files.size(), !disk.fat), disk);
     }
     files.push_back(std::move(report));
@@ -256,7 +256,7 @@ void inspectFat(D88Image& image, DiskReport& disk) {
   }
 }
 
-void inspectFatBoot(D88Image& image, DiskReport& disk) {
+void examineFatBoot(D88Image& image, DiskReport& disk) {
   std::memset(bootSector, 0, sizeof bootSector);
   SectorRead read;
   if (image.readSector(kBootTrack, 0, 0, kBootSector, fat::kSizeCode, bootSector, sizeof bootSector,

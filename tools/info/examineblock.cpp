@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "blockrun.h"
-#include "inspection.h"
+#include "examination.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void noteBlock(const D88Image& image, const BlockRunFile& file, int k, int last,
 
 void resetBlockRun() { run.restart(); }
 
-void inspectBlock(D88Image& image, DiskReport& disk) {
+void examineBlock(D88Image& image, DiskReport& disk) {
   useSectorRange(image, block::kSectorRange);
   const bool volume = run.readDisk(image, &directoryLog, disk.index);
   noteUses(directoryLog.sectors, listedSectors(directoryLog),

@@ -1,7 +1,7 @@
 // GAUDI volumes, as d88vol's run model reads them.
 #include "diskfolder.h"
+#include "examination.h"
 #include "gaudirun.h"
-#include "inspection.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ RunLog log;
 
 } // namespace
 
-void inspectGaudi(D88Image& image, DiskReport& disk) {
+void examineGaudi(D88Image& image, DiskReport& disk) {
   useSectorRange(image, gaudi::kSectorRange);
   const bool volume = run.readDisk(image, &log);
   noteUses(log.sectors, listedSectors(log), useFor(SectorUse::Directory, VolumeKind::Gaudi, volume),
