@@ -137,7 +137,7 @@ std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32
     report->n = n;
     report->asked = maxLength;
   }
-  if (maxLength < 0 || !seekTrack(track)) return 0;
+  if (maxLength < 0) return 0;
   const SectorRecordInfo* walked = nullptr;
   std::int32_t walkedCount = 0;
   if (storedWalk(track, walked, walkedCount)) {
@@ -262,7 +262,7 @@ void D88Image::useTrackStore(SectorRecordInfo* records, std::int32_t count) {
 bool D88Image::storedWalk(std::int32_t track, const SectorRecordInfo*& records,
                           std::int32_t& count) {
   // Once the file failed, every search walks and fails as without the store.
-  if (store == nullptr || imageFile.failed()) return false;
+  if (store == nullptr || track < 0 || track >= kTrackCount || imageFile.failed()) return false;
   StoredTrack& stored = storedTracks[track];
   if (stored.state == 0) {
     TrackEnd end = TrackEnd::Refused;

@@ -49,7 +49,7 @@ void noteBlock(const D88Image& image, const BlockRunFile& file, int k, int last,
   // Only the sectors that hold bytes of the file count for it; a short sector past its last
   // byte is the disk's alone.
   const std::int32_t inFile = file.file.size - k * block::kBlockSize;
-  const std::int32_t used = (inFile + 1023) / 1024;
+  const std::int32_t used = (inFile + kSectorSize - 1) / kSectorSize;
   std::int32_t counted = count;
   if (counted > used) {
     counted = used;

@@ -113,16 +113,10 @@ void noteBufferUses(std::int64_t from, std::int64_t length, const SectorUseRecor
   }
 }
 
-// The reads the file's chain (as examineChain last followed it) takes its bytes from.
-void noteChainUses(const SectorUseRecord& why, DiskReport& disk) {
-  for (int k = 0; k < chain.wholeCount; ++k)
-    noteBufferUses(static_cast<std::int64_t>(chain.whole[k] + 1) * fat::kClusterSize,
-                   fat::kClusterSize, why, disk);
-  if (chain.tailLength > 0) noteBufferUses(chain.tailOffset, chain.tailLength, why, disk);
-}
-
+// The file's chain: its findings and ranges go to `said`, the reads its bytes come from (`why`)
+// to `disk`.
 void examineChain(const D88Image& image, const DosDirEntry& entry, FileReport& file,
-                  DiskReport& disk) {
+                  DiskReport& said, const SectorUseRecord& why, DiskReport& disk) {
   run.followChain(entry, chain);
   const LoadedFatDisk& loaded = run.loaded();
   const FatLoadLog& loadLog = run.loadLog();
@@ -173,11 +167,13 @@ void examineChain(const D88Image& image, const DosDirEntry& entry, FileReport& f
   for (int k = 0; k < chain.wholeCount; ++k) {
     const std::int64_t from = static_cast<std::int64_t>(chain.whole[k] + 1) * fat::kClusterSize;
     noteBufferBytes(image, from, fat::kClusterSize,
-                    static_cast<std::int64_t>(k) * fat::kClusterSize, file, disk);
+                    static_cast<std::int64_t>(k) * fat::kClusterSize, file, said);
+    noteBufferUses(from, fat::kClusterSize, why, disk);
   }
   if (chain.tailLength > 0) {
     noteBufferBytes(image, chain.tailOffset, chain.tailLength,
-                    static_cast<std::int64_t>(chain.wholeCount) * fat::kClusterSize, file, disk);
+                    static_cast<std::int64_t>(chain.wholeCount) * fat::kClusterSize, file, said);
+    noteBufferUses(chain.tailOffset, chain.tailLength, why, disk);
   }
 }
 
@@ -233,8 +229,8 @@ void examineFat(D88Image& image, DiskReport& disk) {
     } else if (listed.endsRun) {
       report.findings.push_back(makeFinding(Code::NameRefused));
     } else if (entry.size != 0) {
-      examineChain(image, entry, report, said);
-      noteChainUses(fileUse(VolumeKind::Fat, disk.fat, files.size(), !disk.fat), disk);
+      examineChain(image, entry, report, said,
+                   fileUse(VolumeKind::Fat, disk.fat, files.size(), !disk.fat), disk);
     }
     files.push_back(std::move(report));
   }
